@@ -1,0 +1,40 @@
+#pragma once
+// Text is UTF-8 in memory. The suite's files keep their own encodings: UTF-16 LE with a
+// byte-order mark for everything the programs write, and CP932 (Shift-JIS) for old files
+// without a mark and for text handed to the cipher.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kiv {
+
+enum class TTextEncoding { teUtf16LE, teUtf16BE, teUtf8, teCp932 };
+
+// UTF-16 code units in little/big endian bytes <-> UTF-8. An odd trailing byte is dropped;
+// an unpaired surrogate becomes U+FFFD.
+std::string Utf16LEToUtf8(std::string_view bytes);
+std::string Utf16BEToUtf8(std::string_view bytes);
+std::string Utf8ToUtf16LE(std::string_view text);
+
+// CP932 through iconv. Characters CP932 cannot hold become "?", as do bytes that are not
+// valid CP932 (and invalid UTF-8 sequences on the way in).
+std::string Cp932ToUtf8(std::string_view bytes);
+std::string Utf8ToCp932(std::string_view text);
+
+struct TDecodedText {
+  TTextEncoding Encoding;
+  std::string Text;  // UTF-8, without the mark
+};
+
+// Detects a UTF-16 LE, UTF-16 BE or UTF-8 byte-order mark; bytes without one are CP932.
+TDecodedText DecodeText(std::string_view bytes);
+
+// Splits at CR LF, CR or LF. A final line terminator does not start another line, so
+// "a\r\n" is one line and "" is none.
+std::vector<std::string> SplitLines(std::string_view text);
+
+// The suite's own text files: mark FF FE, UTF-16 LE, every line ended by CR LF.
+std::string EncodeUtf16LELines(const std::vector<std::string>& lines);
+
+}  // namespace kiv
