@@ -48,4 +48,36 @@ class TVolumes {
   virtual bool IsOnMountedVolume(const std::string& path) = 0;
 };
 
+// The Linux implementation behind Default(): the mount table and the label folder are read
+// afresh on every call, since drives come and go while the program runs. Tests give a
+// fake table and a folder of fake label links.
+class TLinuxVolumes : public TVolumes {
+ public:
+  explicit TLinuxVolumes(std::string mountInfoPath = "/proc/self/mountinfo",
+                         std::string byLabelFolder = "/dev/disk/by-label");
+  TLinuxVolumes(const TLinuxVolumes&) = delete;
+  TLinuxVolumes& operator=(const TLinuxVolumes&) = delete;
+
+  std::vector<TMountInfo> Mounts() override;
+  std::string MountPointOf(const std::string& path) override;
+  std::string LabelOf(const std::string& path) override;
+  std::string FindMountByLabel(const std::string& label) override;
+  std::string FileSystemNameOf(const std::string& path) override;
+  bool DiskFreeSize(const std::string& path, int64_t& total, int64_t& free) override;
+  bool IsOnMountedVolume(const std::string& path) override;
+
+ private:
+  // The mount holding Path (the last mounted on the longest matching mount point);
+  // false when the table has none.
+  bool MountOf(const std::string& path, TMountInfo& mount);
+
+  std::string FMountInfoPath;
+  std::string FByLabelFolder;
+};
+
+// Mountinfo and udev write blanks and other bytes in names as escapes: "\040" (octal,
+// mountinfo) and "\x20" (hex, /dev/disk/by-label). Both decode to the bytes themselves.
+std::string UnescapeOctal(const std::string& text);
+std::string UnescapeHex(const std::string& text);
+
 }  // namespace kiv

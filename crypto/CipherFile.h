@@ -1,0 +1,68 @@
+#pragma once
+// The one place where the cipher touches files: an open file descriptor with positional
+// reads and writes, used to stream files through the cipher in fixed-size chunks so that
+// any size is processed in constant memory with 64-bit offsets.
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace kiv {
+
+enum class TCipherFileMode {
+  cfRead,       // existing file, read only
+  cfReadWrite,  // existing file, read and write in place
+  cfCreate      // created, or an existing file replaced (truncated to empty)
+};
+
+class TCipherFile {
+ public:
+  // Opens Path. Throws TSystemError (Windows-numbered code) when it cannot be opened or is
+  // a folder.
+  TCipherFile(const std::string& path, TCipherFileMode mode);
+  // Closes silently; call Close() to learn about a failing close of a written file.
+  ~TCipherFile();
+  TCipherFile(const TCipherFile&) = delete;
+  TCipherFile& operator=(const TCipherFile&) = delete;
+
+  const std::string& Path() const { return FPath; }
+  // Size at the time of the call. Throws TSystemError when the file cannot be examined.
+  int64_t Size() const;
+  // True for a regular file (not a device, pipe or socket).
+  bool IsRegular() const { return FIsRegular; }
+
+  // Reads up to Count bytes at Offset, retrying short reads; returns fewer only at end of
+  // file. Throws TSystemError "File Read Error" when the system reports a failure.
+  size_t ReadAt(int64_t offset, char* buffer, size_t count);
+  // Writes all Count bytes at Offset or throws TSystemError "File Write Error".
+  void WriteAt(int64_t offset, const char* buffer, size_t count);
+  // Cuts the file to Size bytes. Throws TSystemError "File Write Error" on failure.
+  void Truncate(int64_t size);
+  // Gives this file Source's permission bits and last-write time, the time cut to the
+  // 2-second resolution of the packed date-times the suite's copies keep (local time).
+  // Throws TSystemError on failure.
+  void CopyTimeAndModeFrom(const TCipherFile& source);
+  // Closes the file. Throws TSystemError "File Write Error" when the close reports a
+  // failure (delayed write errors). Idempotent.
+  void Close();
+
+  // True when both paths name the same existing file (same device and inode, links
+  // followed). False when either does not exist.
+  static bool IsSameFile(const std::string& a, const std::string& b);
+  // Removes a file left half-written by a failed transformation; only regular files are
+  // removed, so a device given as destination is never unlinked. Never throws.
+  static void RemovePartial(const std::string& path);
+
+ private:
+  std::string FPath;
+  int FHandle = -1;
+  bool FIsRegular = false;
+};
+
+// Seconds since the epoch cut down to an even second of local time, the resolution of a
+// packed date-time.
+int64_t RoundDownToPackedTime(int64_t unixSeconds);
+
+}  // namespace kiv

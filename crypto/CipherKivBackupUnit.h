@@ -1,0 +1,32 @@
+#pragma once
+// The suite's encrypted file and text format: Blowfish in the suite's own chaining under a
+// RIPEMD-256 hash of the key, no header, no padding, output as long as the input.
+// Keys and texts are UTF-8 here and converted to CP932 before they reach the cipher.
+
+#include <memory>
+#include <string>
+
+#include "crypto/CipherManager.h"
+
+namespace kiv {
+
+// New manager, Algorithm "Blowfish", Mode cmCBC, keyed with Key (UTF-8, converted to CP932).
+std::unique_ptr<TCipherManager> CreateCipherManager(const std::string& key);
+
+// Encrypt / decrypt a file into Dest (Dest equal to Source, or empty: in place).
+// Throw TSystemError / TKivError on failure.
+void CipherEncodeFile(const std::string& source, const std::string& dest, const std::string& key);
+void CipherDecodeFile(const std::string& source, const std::string& dest, const std::string& key);
+
+// Text <-> Base64 of its encrypted CP932 bytes. Empty stays empty.
+std::string CipherEncodeString(const std::string& text, const std::string& key);
+std::string CipherDecodeString(const std::string& base64, const std::string& key);
+
+// The key under which the settings file stores its secrets. It comes from the environment
+// variable KIVBACKUP_PROGRAM_KEY when set, else from the built-in default that every
+// program of the suite builds the same way.
+std::string ProgramKey();
+// The built-in default alone (what ProgramKey() gives with nothing configured).
+std::string DefaultProgramKey();
+
+}  // namespace kiv

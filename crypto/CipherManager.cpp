@@ -1,0 +1,283 @@
+#include "crypto/CipherManager.h"
+
+#include <string.h>
+
+#include <algorithm>
+#include <istream>
+#include <optional>
+#include <ostream>
+#include <vector>
+
+#include "crypto/Base64.h"
+#include "crypto/CipherFile.h"
+#include "crypto/CipherPrimitives.h"
+#include "platform/KivError.h"
+
+namespace kiv {
+
+namespace {
+
+// Every chunk but the last is a whole number of blocks, so chunked output equals the
+// output of the whole data at once.
+constexpr size_t kChunkSize = 65536;
+static_assert(kChunkSize % kBlowfishBlockSize == 0);
+
+constexpr char kReadError[] = "File Read Error";
+constexpr char kWriteError[] = "File Write Error";
+// Windows codes for a stream that ends early, fails to read, or fails to write.
+constexpr int kErrorHandleEof = 38;
+constexpr int kErrorReadFault = 30;
+constexpr int kErrorWriteFault = 29;
+constexpr int kErrorSeek = 25;
+
+const char* ModeName(TCipherMode mode) {
+  switch (mode) {
+    case cmCTS: return "cmCTS";
+    case cmCBC: return "cmCBC";
+    case cmCFB: return "cmCFB";
+    case cmOFB: return "cmOFB";
+    case cmECB: return "cmECB";
+    case cmCTSMAC: return "cmCTSMAC";
+    case cmCBCMAC: return "cmCBCMAC";
+    case cmCFBMAC: return "cmCFBMAC";
+  }
+  return "unknown";
+}
+
+// The one chunk buffer of a transformation. It holds plain data, so it is wiped however
+// the transformation ends.
+class TWipedBuffer {
+ public:
+  explicit TWipedBuffer(size_t size) : FBytes(size) {}
+  ~TWipedBuffer() {
+    if (!FBytes.empty()) explicit_bzero(FBytes.data(), FBytes.size());
+  }
+  TWipedBuffer(const TWipedBuffer&) = delete;
+  TWipedBuffer& operator=(const TWipedBuffer&) = delete;
+  char* data() { return FBytes.data(); }
+
+ private:
+  std::vector<char> FBytes;
+};
+
+}  // namespace
+
+// The chaining state of one file, stream or text. Data is fed in order; only the last
+// piece may end in a partial block.
+class TCipherManager::TChain {
+ public:
+  TChain(const TBlowfish& cipher, TCipherMode mode, bool encode, const uint8_t* initialVector)
+      : FCipher(cipher), FIsCts(mode == cmCTS), FEncode(encode) {
+    std::copy(initialVector, initialVector + kBlowfishBlockSize, FFeedback);
+  }
+  ~TChain() { explicit_bzero(FFeedback, sizeof FFeedback); }
+
+  void Transform(char* data, size_t count) {
+    auto* bytes = reinterpret_cast<uint8_t*>(data);
+    const size_t full = count / kBlowfishBlockSize * kBlowfishBlockSize;
+    for (size_t i = 0; i < full; i += kBlowfishBlockSize) {
+      FEncode ? EncodeBlock(bytes + i) : DecodeBlock(bytes + i);
+    }
+    if (count > full) XorTail(bytes + full, count - full);
+  }
+
+ private:
+  // After a block, CBC feeds back the ciphertext block; the CTS variant feeds back the
+  // ciphertext XOR the previous feedback.
+  void Feed(const uint8_t* cipherBlock) {
+    for (size_t k = 0; k < kBlowfishBlockSize; ++k) {
+      FFeedback[k] = FIsCts ? static_cast<uint8_t>(cipherBlock[k] ^ FFeedback[k]) : cipherBlock[k];
+    }
+  }
+
+  void EncodeBlock(uint8_t* block) {
+    for (size_t k = 0; k < kBlowfishBlockSize; ++k) block[k] ^= FFeedback[k];
+    FCipher.EncryptBlock(block, block);
+    Feed(block);
+  }
+
+  void DecodeBlock(uint8_t* block) {
+    uint8_t cipherBlock[kBlowfishBlockSize];
+    std::copy(block, block + kBlowfishBlockSize, cipherBlock);
+    FCipher.DecryptBlock(block, block);
+    for (size_t k = 0; k < kBlowfishBlockSize; ++k) block[k] ^= FFeedback[k];
+    Feed(cipherBlock);
+  }
+
+  // Both directions: the tail is XORed with E(feedback), so the output keeps the length.
+  void XorTail(uint8_t* tail, size_t count) {
+    uint8_t key[kBlowfishBlockSize];
+    FCipher.EncryptBlock(FFeedback, key);
+    for (size_t k = 0; k < count; ++k) tail[k] ^= key[k];
+    explicit_bzero(key, sizeof key);
+  }
+
+  const TBlowfish& FCipher;
+  const bool FIsCts;
+  const bool FEncode;
+  uint8_t FFeedback[kBlowfishBlockSize];
+};
+
+TCipherManager::TCipherManager() = default;
+TCipherManager::~TCipherManager() { explicit_bzero(FInitialVector, sizeof FInitialVector); }
+
+void TCipherManager::SetAlgorithm(const std::string& name) {
+  std::string lower = name;
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+  if (lower != "blowfish") throw TKivError("Cipher algorithm \"" + name + "\" is not supported");
+  FAlgorithm = "Blowfish";
+}
+
+void TCipherManager::InitKey(const std::string& keyBytes) {
+  std::string digest = Ripemd256(keyBytes);
+  FCipher = std::make_unique<TBlowfish>(digest);
+  // The digest is the key itself: do not leave it lying in freed memory.
+  explicit_bzero(digest.data(), digest.size());
+  std::fill(FInitialVector, FInitialVector + kBlowfishBlockSize, 0xFF);
+  FCipher->EncryptBlock(FInitialVector, FInitialVector);
+}
+
+TCipherManager::TChain TCipherManager::StartChain(bool encode) const {
+  if (!FCipher) throw TKivError("TBlowfish is not initialized call Init() or InitKey() before.");
+  if (FMode != cmCBC && FMode != cmCTS) {
+    throw TKivError(std::string("Cipher mode ") + ModeName(FMode) + " is not implemented");
+  }
+  return TChain(*FCipher, FMode, encode, FInitialVector);
+}
+
+void TCipherManager::Progress(int64_t current, int64_t maximal) const {
+  if (FOnProgress) FOnProgress(current, maximal);
+}
+
+void TCipherManager::ResetProgressAfterFailure() const noexcept {
+  try {
+    Progress(0, 0);
+  } catch (...) {
+    // The first error is the one the caller must see.
+  }
+}
+
+void TCipherManager::Pump(TChain& chain, int64_t total, const TReadChunk& read,
+                          const TWriteChunk& write) {
+  Progress(0, total);
+  TWipedBuffer buffer(static_cast<size_t>(std::min<int64_t>(total, kChunkSize)));
+  int64_t done = 0;
+  while (done < total) {
+    const size_t want = static_cast<size_t>(std::min<int64_t>(total - done, kChunkSize));
+    const size_t got = read(done, buffer.data(), want);
+    if (got < want) throw TSystemError(kReadError, kErrorHandleEof);
+    chain.Transform(buffer.data(), got);
+    write(done, buffer.data(), got);
+    done += static_cast<int64_t>(got);
+    Progress(done, total);
+  }
+}
+
+void TCipherManager::TransformFile(const std::string& source, const std::string& dest,
+                                   bool encode) {
+  TChain chain = StartChain(encode);
+  // On Linux names are case-sensitive, so "the same file" is decided by identity rather
+  // than by comparing names without case; links to the source count as the source too,
+  // which keeps the truncating open of a separate destination away from the source.
+  const bool inPlace = dest.empty() || dest == source || TCipherFile::IsSameFile(source, dest);
+  if (inPlace) {
+    try {
+      TCipherFile file(source, TCipherFileMode::cfReadWrite);
+      Pump(chain, file.Size(),
+           [&](int64_t offset, char* buffer, size_t count) { return file.ReadAt(offset, buffer, count); },
+           [&](int64_t offset, const char* buffer, size_t count) { file.WriteAt(offset, buffer, count); });
+      file.Close();
+    } catch (...) {
+      ResetProgressAfterFailure();
+      throw;
+    }
+    Progress(0, 0);
+    return;
+  }
+
+  std::optional<TCipherFile> output;
+  try {
+    TCipherFile input(source, TCipherFileMode::cfRead);
+    const int64_t total = input.Size();
+    output.emplace(dest, TCipherFileMode::cfCreate);
+    Pump(chain, total,
+         [&](int64_t offset, char* buffer, size_t count) { return input.ReadAt(offset, buffer, count); },
+         [&](int64_t offset, const char* buffer, size_t count) { output->WriteAt(offset, buffer, count); });
+    output->Truncate(total);
+    output->CopyTimeAndModeFrom(input);
+    output->Close();
+  } catch (...) {
+    if (output) {
+      output.reset();
+      TCipherFile::RemovePartial(dest);
+    }
+    ResetProgressAfterFailure();
+    throw;
+  }
+  Progress(0, 0);
+}
+
+void TCipherManager::TransformStream(std::istream& source, std::ostream& dest, int64_t dataSize,
+                                     bool encode) {
+  TChain chain = StartChain(encode);
+  try {
+    int64_t total = dataSize;
+    if (total < 0) {
+      source.seekg(0, std::ios::end);
+      const std::streamoff end = source.tellg();
+      source.seekg(0, std::ios::beg);
+      if (end < 0 || !source) throw TSystemError(kReadError, kErrorSeek);
+      total = static_cast<int64_t>(end);
+    }
+    Pump(chain, total,
+         [&](int64_t, char* buffer, size_t count) {
+           source.read(buffer, static_cast<std::streamsize>(count));
+           const auto got = static_cast<size_t>(source.gcount());
+           if (got < count && source.bad()) throw TSystemError(kReadError, kErrorReadFault);
+           return got;
+         },
+         [&](int64_t, const char* buffer, size_t count) {
+           dest.write(buffer, static_cast<std::streamsize>(count));
+           if (!dest) throw TSystemError(kWriteError, kErrorWriteFault);
+         });
+    dest.flush();
+    if (!dest) throw TSystemError(kWriteError, kErrorWriteFault);
+  } catch (...) {
+    ResetProgressAfterFailure();
+    throw;
+  }
+  Progress(0, 0);
+}
+
+void TCipherManager::EncodeFile(const std::string& source, const std::string& dest) {
+  TransformFile(source, dest, true);
+}
+
+void TCipherManager::DecodeFile(const std::string& source, const std::string& dest) {
+  TransformFile(source, dest, false);
+}
+
+void TCipherManager::EncodeStream(std::istream& source, std::ostream& dest, int64_t dataSize) {
+  TransformStream(source, dest, dataSize, true);
+}
+
+void TCipherManager::DecodeStream(std::istream& source, std::ostream& dest, int64_t dataSize) {
+  TransformStream(source, dest, dataSize, false);
+}
+
+std::string TCipherManager::EncodeString(const std::string& bytes) {
+  TChain chain = StartChain(true);
+  std::string data = bytes;
+  chain.Transform(data.data(), data.size());
+  return Base64Encode(data);
+}
+
+std::string TCipherManager::DecodeString(const std::string& base64) {
+  TChain chain = StartChain(false);
+  std::string data = Base64Decode(base64);
+  chain.Transform(data.data(), data.size());
+  return data;
+}
+
+}  // namespace kiv

@@ -1,0 +1,287 @@
+#include "platform/FileSystem.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <random>
+
+#include "platform/ErrorCode.h"
+
+namespace kiv {
+
+namespace {
+
+int LastError() { return WindowsErrorCode(errno); }
+
+// Closes a descriptor on every path out of a function.
+class TFileDescriptor {
+ public:
+  explicit TFileDescriptor(int fd) : FFd(fd) {}
+  ~TFileDescriptor() {
+    if (FFd >= 0) ::close(FFd);
+  }
+  TFileDescriptor(const TFileDescriptor&) = delete;
+  TFileDescriptor& operator=(const TFileDescriptor&) = delete;
+  int Get() const { return FFd; }
+  bool IsOpen() const { return FFd >= 0; }
+  // Closes now so that a failing close (a late write error on some file systems) is seen.
+  int Close() {
+    int result = ::close(FFd);
+    FFd = -1;
+    return result;
+  }
+
+ private:
+  int FFd;
+};
+
+struct TDirCloser {
+  void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+// The last name of a path, trailing separators ignored ("a/b/" -> "b").
+std::string BaseName(const std::string& path) {
+  std::string::size_type end = path.find_last_not_of('/');
+  if (end == std::string::npos) return path.empty() ? std::string() : "/";
+  std::string::size_type slash = path.rfind('/', end);
+  std::string::size_type start = slash == std::string::npos ? 0 : slash + 1;
+  return path.substr(start, end + 1 - start);
+}
+
+// The folder part of a path: "." for a bare name, "/" for a name in the root.
+std::string DirName(const std::string& path) {
+  std::string::size_type end = path.find_last_not_of('/');
+  if (end == std::string::npos) return "/";
+  std::string::size_type slash = path.rfind('/', end);
+  if (slash == std::string::npos) return ".";
+  std::string::size_type last = path.find_last_not_of('/', slash);
+  return last == std::string::npos ? "/" : path.substr(0, last + 1);
+}
+
+TFileType TypeOfMode(mode_t mode) {
+  if (S_ISREG(mode)) return TFileType::ftFile;
+  if (S_ISDIR(mode)) return TFileType::ftDirectory;
+  if (S_ISLNK(mode)) return TFileType::ftSymlink;
+  return TFileType::ftOther;
+}
+
+void FillStat(const std::string& path, const struct stat& st, TFileStat& out) {
+  out.Size = static_cast<int64_t>(st.st_size);
+  out.MTimeSeconds = static_cast<int64_t>(st.st_mtim.tv_sec);
+  out.MTimeNanoseconds = static_cast<int32_t>(st.st_mtim.tv_nsec);
+  out.Mode = static_cast<uint32_t>(st.st_mode);
+  out.Device = static_cast<uint64_t>(st.st_dev);
+  out.Inode = static_cast<uint64_t>(st.st_ino);
+  out.Type = TypeOfMode(st.st_mode);
+  out.IsDirectory = S_ISDIR(st.st_mode);
+  out.IsSymlink = S_ISLNK(st.st_mode);
+  // A link's own mode is always rwxrwxrwx, so a link is never read-only.
+  out.IsReadOnly = (st.st_mode & S_IWUSR) == 0;
+  std::string name = BaseName(path);
+  out.IsHidden = name.size() > 1 && name[0] == '.' && name != "..";
+}
+
+// A name that no other writer in the folder can be using: created with O_EXCL.
+TFileDescriptor CreateUniqueTempFile(const std::string& path, std::string& tempPath, int& error) {
+  static thread_local std::mt19937_64 random{std::random_device{}()};
+  const std::string folder = DirName(path);
+  const std::string base = BaseName(path);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    tempPath = folder + "/." + base + "." + std::to_string(random() % 1000000000ULL) + ".tmp";
+    int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) return TFileDescriptor(fd);
+    if (errno != EEXIST) break;
+  }
+  error = LastError();
+  tempPath.clear();
+  return TFileDescriptor(-1);
+}
+
+int WriteAll(int fd, const std::string& bytes) {
+  const char* data = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t written = ::write(fd, data, left);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return LastError();
+    }
+    data += written;
+    left -= static_cast<std::size_t>(written);
+  }
+  return 0;
+}
+
+}  // namespace
+
+TFileSystem& TFileSystem::Default() {
+  static TLinuxFileSystem fileSystem;
+  return fileSystem;
+}
+
+std::string TLinuxFileSystem::ReadWholeFile(const std::string& path) {
+  TFileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!file.IsOpen()) throw MakeSystemError("ファイルを開けません", path, LastError());
+  std::string bytes;
+  struct stat st {};
+  if (::fstat(file.Get(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    throw MakeSystemError("ファイルを開けません", path, kErrorAccessDenied);
+  }
+  if (st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
+  char buffer[65536];
+  for (;;) {
+    ssize_t count = ::read(file.Get(), buffer, sizeof buffer);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      throw MakeSystemError("ファイルを読み込めません", path, LastError());
+    }
+    if (count == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(count));
+  }
+  return bytes;
+}
+
+void TLinuxFileSystem::WriteWholeFile(const std::string& path, const std::string& bytes) {
+  int error = 0;
+  std::string tempPath;
+  TFileDescriptor file = CreateUniqueTempFile(path, tempPath, error);
+  if (!file.IsOpen()) throw MakeSystemError("ファイルに書き込めません", path, error);
+
+  // The new file keeps the permissions of the one it replaces.
+  struct stat old {};
+  if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+    ::fchmod(file.Get(), old.st_mode & 07777);
+  }
+  error = WriteAll(file.Get(), bytes);
+  if (error == 0 && ::fsync(file.Get()) != 0) error = LastError();
+  if (file.Close() != 0 && error == 0) error = LastError();
+  if (error == 0) error = Rename(tempPath, path);
+  if (error != 0) {
+    ::unlink(tempPath.c_str());
+    throw MakeSystemError("ファイルに書き込めません", path, error);
+  }
+  // Make the rename itself durable; a folder that cannot be synced changes nothing.
+  TFileDescriptor folder(::open(DirName(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.IsOpen()) ::fsync(folder.Get());
+}
+
+bool TLinuxFileSystem::Exists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+bool TLinuxFileSystem::IsDirectory(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int TLinuxFileSystem::Stat(const std::string& path, TFileStat& stat) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return LastError();
+  FillStat(path, st, stat);
+  return 0;
+}
+
+int TLinuxFileSystem::StatTarget(const std::string& path, TFileStat& stat) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return LastError();
+  FillStat(path, st, stat);
+  return 0;
+}
+
+int TLinuxFileSystem::ListDirectory(const std::string& path, std::vector<TDirEntry>& entries) {
+  entries.clear();
+  std::unique_ptr<DIR, TDirCloser> dir(::opendir(path.c_str()));
+  if (!dir) return LastError();
+  const int dirFd = ::dirfd(dir.get());
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir.get());
+    if (entry == nullptr) {
+      if (errno != 0) {
+        int error = LastError();
+        entries.clear();
+        return error;
+      }
+      break;
+    }
+    std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    TFileType type = TFileType::ftOther;
+    switch (entry->d_type) {
+      case DT_REG: type = TFileType::ftFile; break;
+      case DT_DIR: type = TFileType::ftDirectory; break;
+      case DT_LNK: type = TFileType::ftSymlink; break;
+      case DT_UNKNOWN: {
+        // Some file systems do not report the type in the listing.
+        struct stat st {};
+        if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+          type = TypeOfMode(st.st_mode);
+        }
+        break;
+      }
+      default: break;
+    }
+    entries.push_back(TDirEntry{std::move(name), type});
+  }
+  return 0;
+}
+
+int TLinuxFileSystem::DeleteFile(const std::string& path) {
+  return ::unlink(path.c_str()) == 0 ? 0 : LastError();
+}
+
+int TLinuxFileSystem::RemoveDir(const std::string& path) {
+  if (::rmdir(path.c_str()) == 0) return 0;
+  // Linux may say EEXIST for a folder that is not empty.
+  return errno == EEXIST ? kErrorDirNotEmpty : LastError();
+}
+
+int TLinuxFileSystem::CreateDir(const std::string& path) {
+  return ::mkdir(path.c_str(), 0777) == 0 ? 0 : LastError();
+}
+
+int TLinuxFileSystem::CreateDirs(const std::string& path) {
+  if (path.empty()) return kErrorPathNotFound;
+  if (IsDirectory(path)) return 0;
+  std::string::size_type pos = path.find_first_not_of('/');
+  while (pos != std::string::npos) {
+    std::string::size_type slash = path.find('/', pos);
+    std::string part = path.substr(0, slash);
+    if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return LastError();
+    if (slash == std::string::npos) break;
+    pos = path.find_first_not_of('/', slash);
+  }
+  return IsDirectory(path) ? 0 : kErrorFileExists;
+}
+
+int TLinuxFileSystem::Rename(const std::string& from, const std::string& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : LastError();
+}
+
+int TLinuxFileSystem::SetMode(const std::string& path, uint32_t mode) {
+  return ::chmod(path.c_str(), static_cast<mode_t>(mode & 07777)) == 0 ? 0 : LastError();
+}
+
+int TLinuxFileSystem::ClearReadOnly(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return LastError();
+  if ((st.st_mode & S_IWUSR) != 0) return 0;
+  return SetMode(path, (st.st_mode & 07777) | S_IWUSR);
+}
+
+int TLinuxFileSystem::SetFileTime(const std::string& path, int64_t seconds, int32_t nanoseconds) {
+  if (nanoseconds < 0 || nanoseconds > 999999999) return kErrorInvalidParameter;
+  struct timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_sec = static_cast<time_t>(seconds);
+  times[1].tv_nsec = nanoseconds;
+  return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0 ? 0 : LastError();
+}
+
+}  // namespace kiv

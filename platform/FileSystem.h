@@ -1,0 +1,171 @@
+#pragma once
+// The file system as the suite uses it. Every file operation of the libraries goes through
+// TFileSystem so that a test can wrap the real implementation (TFileSystemWrapper) and
+// change one call: fail writes with a full disk, make a file read-only, lose a folder.
+// Failures carry Windows-numbered error codes (ErrorCode.h).
+//
+// Conventions: whole-file reads and writes throw TSystemError, because their callers
+// (settings and state files) treat a failure as the end of the command. Every other call
+// returns an int: 0 on success, else the Windows code of the failure, so that per-file
+// failures of a run can become error records without exceptions.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kiv {
+
+// What one directory entry is, without following a symbolic link.
+enum class TFileType { ftFile, ftDirectory, ftSymlink, ftOther };
+
+// Status of a file or folder. Attributes follow the Windows view of them on Linux:
+// read-only = the owner has no write bit; hidden = the name begins with ".".
+struct TFileStat {
+  int64_t Size = 0;
+  int64_t MTimeSeconds = 0;      // last-write time, seconds since 1970-01-01 UTC
+  int32_t MTimeNanoseconds = 0;  // 0..999999999
+  uint32_t Mode = 0;             // st_mode: type and permission bits
+  uint64_t Device = 0;           // st_dev: which mounted file system holds it
+  uint64_t Inode = 0;
+  TFileType Type = TFileType::ftOther;
+  bool IsDirectory = false;
+  bool IsSymlink = false;
+  bool IsReadOnly = false;
+  bool IsHidden = false;
+};
+
+struct TDirEntry {
+  std::string Name;
+  TFileType Type = TFileType::ftOther;  // the entry itself; a link stays ftSymlink
+};
+
+class TFileSystem {
+ public:
+  virtual ~TFileSystem() = default;
+
+  // The process-wide Linux implementation.
+  static TFileSystem& Default();
+
+  // Whole contents of a file. Throws TSystemError (with the mapped code) when it cannot
+  // be opened or read.
+  virtual std::string ReadWholeFile(const std::string& path) = 0;
+
+  // Replaces Path with Bytes: written to a unique temporary file in the same folder,
+  // flushed, then renamed over Path, so a crash leaves either the old or the new file.
+  // Throws TSystemError on failure; Path is then unchanged.
+  virtual void WriteWholeFile(const std::string& path, const std::string& bytes) = 0;
+
+  // True when Path names an existing file or folder (links followed).
+  virtual bool Exists(const std::string& path) = 0;
+  // True when Path is a folder or a link to one.
+  virtual bool IsDirectory(const std::string& path) = 0;
+
+  // Status of the entry Path itself: a symbolic link is described as a link (IsSymlink,
+  // never IsDirectory). Returns 0 and fills Stat, or the error code (Stat untouched).
+  virtual int Stat(const std::string& path, TFileStat& stat) = 0;
+  // Status of what Path names after following links (IsSymlink is then always false).
+  // Returns 0 and fills Stat, or the error code; a dangling link gives 2.
+  virtual int StatTarget(const std::string& path, TFileStat& stat) = 0;
+
+  // The entries of a folder except "." and "..", in directory order (unsorted).
+  // Returns 0 and fills Entries, or the error code (Entries then empty).
+  virtual int ListDirectory(const std::string& path, std::vector<TDirEntry>& entries) = 0;
+
+  // Removes a file or a symbolic link (never what the link points at). A folder gives 5.
+  // Returns 0 or the error code.
+  virtual int DeleteFile(const std::string& path) = 0;
+
+  // Removes an empty folder; a folder with entries gives 145. Returns 0 or the error code.
+  virtual int RemoveDir(const std::string& path) = 0;
+
+  // Creates one folder (its parent must exist) with the default permissions; an existing
+  // entry gives 80. Returns 0 or the error code.
+  virtual int CreateDir(const std::string& path) = 0;
+
+  // Creates Path and every missing parent. Success (0) when Path already is a folder;
+  // a file in the way gives the error code of the failing step.
+  virtual int CreateDirs(const std::string& path) = 0;
+
+  // Renames within one file system, replacing an existing file at To. Across file systems
+  // gives 17 (the caller copies instead). Returns 0 or the error code.
+  virtual int Rename(const std::string& from, const std::string& to) = 0;
+
+  // Sets the permission bits (mode & 07777) of Path, following links.
+  // Returns 0 or the error code.
+  virtual int SetMode(const std::string& path, uint32_t mode) = 0;
+
+  // Clears the read-only attribute: adds the owner write bit and keeps the other bits.
+  // Returns 0 (also when it was not read-only) or the error code.
+  virtual int ClearReadOnly(const std::string& path) = 0;
+
+  // Sets the last-write time of Path (following links) to Seconds + Nanoseconds since
+  // 1970-01-01 UTC; the access time is left alone. Returns 0 or the error code.
+  virtual int SetFileTime(const std::string& path, int64_t seconds, int32_t nanoseconds) = 0;
+};
+
+// Forwards every call to a target; a test derives from it and overrides one call.
+class TFileSystemWrapper : public TFileSystem {
+ public:
+  explicit TFileSystemWrapper(TFileSystem& target) : FTarget(target) {}
+  TFileSystemWrapper(const TFileSystemWrapper&) = delete;
+  TFileSystemWrapper& operator=(const TFileSystemWrapper&) = delete;
+
+  std::string ReadWholeFile(const std::string& path) override { return FTarget.ReadWholeFile(path); }
+  void WriteWholeFile(const std::string& path, const std::string& bytes) override {
+    FTarget.WriteWholeFile(path, bytes);
+  }
+  bool Exists(const std::string& path) override { return FTarget.Exists(path); }
+  bool IsDirectory(const std::string& path) override { return FTarget.IsDirectory(path); }
+  int Stat(const std::string& path, TFileStat& stat) override { return FTarget.Stat(path, stat); }
+  int StatTarget(const std::string& path, TFileStat& stat) override {
+    return FTarget.StatTarget(path, stat);
+  }
+  int ListDirectory(const std::string& path, std::vector<TDirEntry>& entries) override {
+    return FTarget.ListDirectory(path, entries);
+  }
+  int DeleteFile(const std::string& path) override { return FTarget.DeleteFile(path); }
+  int RemoveDir(const std::string& path) override { return FTarget.RemoveDir(path); }
+  int CreateDir(const std::string& path) override { return FTarget.CreateDir(path); }
+  int CreateDirs(const std::string& path) override { return FTarget.CreateDirs(path); }
+  int Rename(const std::string& from, const std::string& to) override {
+    return FTarget.Rename(from, to);
+  }
+  int SetMode(const std::string& path, uint32_t mode) override { return FTarget.SetMode(path, mode); }
+  int ClearReadOnly(const std::string& path) override { return FTarget.ClearReadOnly(path); }
+  int SetFileTime(const std::string& path, int64_t seconds, int32_t nanoseconds) override {
+    return FTarget.SetFileTime(path, seconds, nanoseconds);
+  }
+
+ protected:
+  TFileSystem& Target() { return FTarget; }
+
+ private:
+  TFileSystem& FTarget;
+};
+
+// The Linux implementation behind Default(). WriteWholeFile renames through the virtual
+// Rename, so a test may derive from this class to make the final step fail.
+class TLinuxFileSystem : public TFileSystem {
+ public:
+  TLinuxFileSystem() = default;
+  TLinuxFileSystem(const TLinuxFileSystem&) = delete;
+  TLinuxFileSystem& operator=(const TLinuxFileSystem&) = delete;
+
+  std::string ReadWholeFile(const std::string& path) override;
+  void WriteWholeFile(const std::string& path, const std::string& bytes) override;
+  bool Exists(const std::string& path) override;
+  bool IsDirectory(const std::string& path) override;
+  int Stat(const std::string& path, TFileStat& stat) override;
+  int StatTarget(const std::string& path, TFileStat& stat) override;
+  int ListDirectory(const std::string& path, std::vector<TDirEntry>& entries) override;
+  int DeleteFile(const std::string& path) override;
+  int RemoveDir(const std::string& path) override;
+  int CreateDir(const std::string& path) override;
+  int CreateDirs(const std::string& path) override;
+  int Rename(const std::string& from, const std::string& to) override;
+  int SetMode(const std::string& path, uint32_t mode) override;
+  int ClearReadOnly(const std::string& path) override;
+  int SetFileTime(const std::string& path, int64_t seconds, int32_t nanoseconds) override;
+};
+
+}  // namespace kiv

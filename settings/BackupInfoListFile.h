@@ -1,0 +1,47 @@
+#pragma once
+// Reader and writer of the ".lbk" settings file. Every program of the suite reads and
+// writes entries through this class, so a file written by one is read by the others
+// unchanged. Written as UTF-16 LE with a mark and CR LF; read in any of the suite's
+// encodings (old files are CP932 without a mark), current format 3.0 and old format 1.0.
+
+#include <string>
+#include <vector>
+
+#include "settings/BackupInfoList.h"
+
+namespace kiv {
+
+class TFileSystem;
+
+class TBackupInfoListFile {
+ public:
+  TBackupInfoListFile();
+  explicit TBackupInfoListFile(TFileSystem& fileSystem);
+
+  std::string FileName;                       // full path of the settings file
+  TBackupInfoList* BackupInfoList = nullptr;  // borrowed: the caller owns the list
+
+  // Clears the list, then reads FileName into it.
+  void Read();
+  // Appends the entries of FileName after those already in the list.
+  void AddRead();
+  // Replaces FileName with the list in the current format. The old file stays whole
+  // until the new one is complete. Throws TKivError, writing nothing, when a text holds
+  // a line break (or a tab where it shares a line), since that would corrupt the file.
+  void Write();
+
+  void ClearBackupInfoList();
+  void ReadBackupInfoList();
+
+  // Parses the lines of a settings file and appends one entry per stored block. On a
+  // format error throws TKivError; the entries completed before it stay in the list.
+  static void FromStringList(TBackupInfoList& list, const std::vector<std::string>& lines);
+  // Appends the current-format lines for every entry of the list.
+  static void ToStringList(const TBackupInfoList& list, std::vector<std::string>& lines);
+
+ private:
+  TBackupInfoList& List();
+  TFileSystem& FFileSystem;
+};
+
+}  // namespace kiv
