@@ -7,6 +7,7 @@
 #include "platform/FileSystem.h"
 #include "platform/KivError.h"
 #include "platform/TextCodec.h"
+#include "settings/Func.h"
 
 namespace kiv {
 namespace {
@@ -22,17 +23,11 @@ std::string LineNumberMessage(size_t index) {
   return "設定ファイルの形式が正しくありません（" + std::to_string(index + 1) + "行目）";
 }
 
+// The values of a tab-separated line; values past the last slot the format uses are dropped.
 std::vector<std::string> SplitTabs(const std::string& line) {
   std::vector<std::string> values;
-  size_t start = 0;
-  for (;;) {
-    const size_t tab = line.find('\t', start);
-    values.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-    if (tab == std::string::npos) {
-      return values;
-    }
-    start = tab + 1;
-  }
+  StringToken(line, "\t", values, 255);
+  return values;
 }
 
 // Walks the lines of a file; every access past the end or of a malformed number is a
