@@ -3,11 +3,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <memory>
 #include <random>
+#include <string_view>
 
 #include "platform/ErrorCode.h"
 
@@ -85,14 +87,15 @@ void FillStat(const std::string& path, const struct stat& st, TFileStat& out) {
   out.IsHidden = name.size() > 1 && name[0] == '.' && name != "..";
 }
 
+int WriteAll(int fd, std::string_view bytes);
+
 // A name that no other writer in the folder can be using: created with O_EXCL.
-TFileDescriptor CreateUniqueTempFile(const std::string& path, std::string& tempPath, int& error) {
+TFileDescriptor CreateUniqueIn(const std::string& folder, const std::string& prefix,
+                               std::string& tempPath, int& error) {
   static thread_local std::mt19937_64 random{std::random_device{}()};
-  const std::string folder = DirName(path);
-  const std::string base = BaseName(path);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    tempPath = folder + "/." + base + "." + std::to_string(random() % 1000000000ULL) + ".tmp";
-    int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    tempPath = folder + "/" + prefix + std::to_string(random() % 1000000000ULL) + ".tmp";
+    int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) return TFileDescriptor(fd);
     if (errno != EEXIST) break;
   }
@@ -101,7 +104,66 @@ TFileDescriptor CreateUniqueTempFile(const std::string& path, std::string& tempP
   return TFileDescriptor(-1);
 }
 
-int WriteAll(int fd, const std::string& bytes) {
+TFileDescriptor CreateUniqueTempFile(const std::string& path, std::string& tempPath, int& error) {
+  return CreateUniqueIn(DirName(path), "." + BaseName(path) + ".", tempPath, error);
+}
+
+// Copies the user.* extended attributes (the only namespace an ordinary user may set);
+// failures are ignored, since the contents are what the backup must keep.
+void CopyUserXattrs(int from, int to) {
+  ssize_t size = ::flistxattr(from, nullptr, 0);
+  if (size <= 0) return;
+  std::string names(static_cast<std::size_t>(size), '\0');
+  size = ::flistxattr(from, names.data(), names.size());
+  if (size <= 0) return;
+  std::string value;
+  for (std::size_t pos = 0; pos < static_cast<std::size_t>(size);) {
+    const std::string name(names.c_str() + pos);
+    pos += name.size() + 1;
+    if (name.rfind("user.", 0) != 0) continue;
+    ssize_t length = ::fgetxattr(from, name.c_str(), nullptr, 0);
+    if (length < 0) continue;
+    value.resize(static_cast<std::size_t>(length));
+    length = ::fgetxattr(from, name.c_str(), value.data(), value.size());
+    if (length >= 0) ::fsetxattr(to, name.c_str(), value.data(), static_cast<std::size_t>(length), 0);
+  }
+}
+
+// Copies the bytes of one open file to another: copy_file_range in large chunks (the
+// kernel may share extents on file systems that can), read/write where it is refused.
+int CopyData(int from, int to, const TFileSystem::TCopyProgress& onProgress) {
+  constexpr std::size_t kChunk = 8 << 20;
+  int64_t done = 0;
+  bool useRange = true;
+  std::unique_ptr<char[]> buffer;
+  for (;;) {
+    ssize_t count = -1;
+    if (useRange) {
+      count = ::copy_file_range(from, nullptr, to, nullptr, kChunk, 0);
+      if (count < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
+                        errno == EOPNOTSUPP || errno == EBADF)) {
+        useRange = false;  // this pair of files cannot; the rest goes through a buffer
+        continue;
+      }
+    } else {
+      if (!buffer) buffer.reset(new char[1 << 20]);
+      count = ::read(from, buffer.get(), 1 << 20);
+      if (count > 0) {
+        const int error = WriteAll(to, std::string_view(buffer.get(), static_cast<std::size_t>(count)));
+        if (error != 0) return error;
+      }
+    }
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return LastError();
+    }
+    if (count == 0) break;
+    done += count;
+    if (onProgress && !onProgress(done)) return kErrorCancelled;
+  }
+  return 0;
+}
+int WriteAll(int fd, std::string_view bytes) {
   const char* data = bytes.data();
   std::size_t left = bytes.size();
   while (left > 0) {
@@ -282,6 +344,47 @@ int TLinuxFileSystem::SetFileTime(const std::string& path, int64_t seconds, int3
   times[1].tv_sec = static_cast<time_t>(seconds);
   times[1].tv_nsec = nanoseconds;
   return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0 ? 0 : LastError();
+}
+
+}  // namespace kiv
+
+namespace kiv {
+
+int TLinuxFileSystem::CopyFile(const std::string& source, const std::string& dest,
+                               const TCopyProgress& onProgress) {
+  TFileDescriptor from(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!from.IsOpen()) return LastError();
+  struct stat st {};
+  if (::fstat(from.Get(), &st) != 0) return LastError();
+  if (S_ISDIR(st.st_mode)) return kErrorAccessDenied;
+  TFileDescriptor to(::open(dest.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  if (!to.IsOpen()) return LastError();
+
+  int error = CopyData(from.Get(), to.Get(), onProgress);
+  if (error == 0) {
+    CopyUserXattrs(from.Get(), to.Get());
+    if (::fchmod(to.Get(), st.st_mode & 07777) != 0) error = LastError();
+  }
+  if (error == 0) {
+    const timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
+    if (::futimens(to.Get(), times) != 0) error = LastError();
+  }
+  if (to.Close() != 0 && error == 0) error = LastError();
+  if (error != 0) ::unlink(dest.c_str());
+  return error;
+}
+
+int TLinuxFileSystem::CreateUniqueFile(const std::string& folder, const std::string& prefix,
+                                       std::string& path) {
+  int error = 0;
+  TFileDescriptor file = CreateUniqueIn(folder, prefix, path, error);
+  return file.IsOpen() ? 0 : error;
+}
+
+int TLinuxFileSystem::SyncFileSystem(const std::string& path) {
+  TFileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!file.IsOpen()) return LastError();
+  return ::syncfs(file.Get()) == 0 ? 0 : LastError();
 }
 
 }  // namespace kiv

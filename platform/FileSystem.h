@@ -10,6 +10,7 @@
 // failures of a run can become error records without exceptions.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,24 @@ class TFileSystem {
   // Sets the last-write time of Path (following links) to Seconds + Nanoseconds since
   // 1970-01-01 UTC; the access time is left alone. Returns 0 or the error code.
   virtual int SetFileTime(const std::string& path, int64_t seconds, int32_t nanoseconds) = 0;
+
+  // Copies the contents of Source into Dest (created, or truncated when it exists), then
+  // its permission bits, last-write time (nanoseconds) and user.* extended attributes.
+  // OnProgress (may be empty) gets the bytes copied so far after each chunk and returns
+  // false to cancel. Returns 0, 1235 when cancelled, or the error code; on any failure
+  // the partly written Dest is removed.
+  using TCopyProgress = std::function<bool(int64_t bytesDone)>;
+  virtual int CopyFile(const std::string& source, const std::string& dest,
+                       const TCopyProgress& onProgress) = 0;
+
+  // Creates a new empty file in Folder whose name starts with Prefix and is unique
+  // (created exclusively, so two processes never share it). Returns 0 and its path in
+  // Path, or the error code.
+  virtual int CreateUniqueFile(const std::string& folder, const std::string& prefix,
+                               std::string& path) = 0;
+
+  // Flushes the file system that holds Path to its device (syncfs). Returns 0 or the code.
+  virtual int SyncFileSystem(const std::string& path) = 0;
 };
 
 // Forwards every call to a target; a test derives from it and overrides one call.
@@ -135,6 +154,15 @@ class TFileSystemWrapper : public TFileSystem {
   int SetFileTime(const std::string& path, int64_t seconds, int32_t nanoseconds) override {
     return FTarget.SetFileTime(path, seconds, nanoseconds);
   }
+  int CopyFile(const std::string& source, const std::string& dest,
+               const TCopyProgress& onProgress) override {
+    return FTarget.CopyFile(source, dest, onProgress);
+  }
+  int CreateUniqueFile(const std::string& folder, const std::string& prefix,
+                       std::string& path) override {
+    return FTarget.CreateUniqueFile(folder, prefix, path);
+  }
+  int SyncFileSystem(const std::string& path) override { return FTarget.SyncFileSystem(path); }
 
  protected:
   TFileSystem& Target() { return FTarget; }
@@ -166,6 +194,11 @@ class TLinuxFileSystem : public TFileSystem {
   int SetMode(const std::string& path, uint32_t mode) override;
   int ClearReadOnly(const std::string& path) override;
   int SetFileTime(const std::string& path, int64_t seconds, int32_t nanoseconds) override;
+  int CopyFile(const std::string& source, const std::string& dest,
+               const TCopyProgress& onProgress) override;
+  int CreateUniqueFile(const std::string& folder, const std::string& prefix,
+                       std::string& path) override;
+  int SyncFileSystem(const std::string& path) override;
 };
 
 }  // namespace kiv
