@@ -1,0 +1,342 @@
+#include "log/MemorySavingLog.h"
+
+#include <cerrno>
+#include <stdexcept>
+
+#include "platform/ErrorCode.h"
+#include "platform/TextCodec.h"
+
+namespace kiv {
+
+namespace {
+
+constexpr std::string_view kStartWord = "<START>";
+constexpr std::string_view kEndWord = "<END>";
+const std::string kByteOrderMark = "\xFF\xFE";
+const std::string kLineEnd16("\r\0\n\0", 4);
+
+enum class TEntryKind { ekNone, ekCopy, ekError, ekDelete };
+
+TEntryKind EntryKind(std::string_view line) {
+  if (logtext::FirstFieldIs(line, "OK")) {
+    return TEntryKind::ekCopy;
+  }
+  if (logtext::FirstFieldIs(line, "ERR")) {
+    return TEntryKind::ekError;
+  }
+  if (logtext::FirstFieldIs(line, "DEL")) {
+    return TEntryKind::ekDelete;
+  }
+  return TEntryKind::ekNone;
+}
+
+// True when an entry line is whole: its size (and an error code, when there is one)
+// are numbers. Only the last line of a record cut short is checked, to find a torn one.
+bool IsWholeEntryLine(std::string_view line) {
+  const TEntryKind kind = EntryKind(line);
+  if (kind == TEntryKind::ekNone || logtext::FieldCount(line) < 3) {
+    return false;
+  }
+  int64_t size = 0;
+  int32_t code = 0;
+  return logtext::TryInt64(logtext::Field(line, 2), size) &&
+         (kind != TEntryKind::ekError || logtext::FieldCount(line) < 4 ||
+          logtext::TryInt32(logtext::Field(line, 3), code));
+}
+
+std::string EntryLine(const char* kind, const TFileInfo& item) {
+  return std::string(kind) + "\t" + EscapeLogFileName(item.FileName()) + "\t" +
+         std::to_string(item.Size);
+}
+
+}  // namespace
+
+TMemorySavingLog::TMemorySavingLog(TFileSystem& fileSystem) : TBackupLog(fileSystem) {}
+
+TMemorySavingLog::~TMemorySavingLog() {
+  try {
+    Close();
+  } catch (...) {
+    // A destructor cannot report; the next reader closes the record instead.
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Streamed writing
+
+void TMemorySavingLog::Open() {
+  Close();
+  if (!FileSystem().Exists(LogFileName())) {
+    CreateLogFile();
+  }
+  PrepareForAppend();
+  try {
+    const std::string now = NowText();
+    WriteBytes(Utf8ToUtf16LE(RecordHeader(now, 0, 0, 0, 0) + "\r\n" + std::string(kStartWord) +
+                             "\t" + now + "\r\n"));
+  } catch (...) {
+    FStream.reset();
+    throw;
+  }
+}
+
+void TMemorySavingLog::WriteDataStr(const std::string& value) {
+  std::string line;
+  line.reserve(value.size() + 2);
+  for (char c : value) {
+    if (c == '\r') {
+      line += "[0D]";
+    } else if (c == '\n') {
+      line += "[0A]";
+    } else {
+      line += c;
+    }
+  }
+  WriteLine(line);
+}
+
+void TMemorySavingLog::WriteCopied(const TFileInfo& item) { WriteDataStr(EntryLine("OK", item)); }
+
+void TMemorySavingLog::WriteFailed(const TFileInfo& item) {
+  WriteDataStr(EntryLine("ERR", item) + "\t" + std::to_string(item.Attr));
+}
+
+void TMemorySavingLog::WriteDeleted(const TFileInfo& item) {
+  WriteDataStr(EntryLine("DEL", item));
+}
+
+void TMemorySavingLog::Close() {
+  if (!FStream) {
+    return;
+  }
+  try {
+    WriteLine(std::string(kEndWord) + "\t" + NowText());
+  } catch (...) {
+    FStream.reset();
+    throw;
+  }
+  if (std::fclose(FStream.release()) != 0) {
+    throw MakeSystemError("ログファイルに書き込めません", LogFileName(), WindowsErrorCode(errno));
+  }
+}
+
+void TMemorySavingLog::CreateLogFile() {
+  FileSystem().WriteWholeFile(LogFileName(),
+                              kByteOrderMark + Utf8ToUtf16LE(std::string(kLogFileHeader) + "\r\n"));
+}
+
+void TMemorySavingLog::OpenStream() {
+  // Append mode: every write lands at the end, whatever was read before it.
+  std::FILE* file = std::fopen(LogFileName().c_str(), "a+b");
+  if (file == nullptr) {
+    throw MakeSystemError("ログファイルが開けません", LogFileName(), WindowsErrorCode(errno));
+  }
+  FStream.reset(file);
+}
+
+void TMemorySavingLog::PrepareForAppend() {
+  const auto fileSize = [this]() -> long {
+    if (std::fseek(FStream.get(), 0, SEEK_END) != 0) {
+      throw MakeSystemError("ログファイルが開けません", LogFileName(), WindowsErrorCode(errno));
+    }
+    return std::ftell(FStream.get());
+  };
+  const auto readAt = [this](long offset, size_t count) {
+    std::string bytes(count, '\0');
+    if (std::fseek(FStream.get(), offset, SEEK_SET) != 0 ||
+        std::fread(bytes.data(), 1, count, FStream.get()) != count) {
+      throw MakeSystemError("ログファイルが開けません", LogFileName(), WindowsErrorCode(errno));
+    }
+    return bytes;
+  };
+
+  OpenStream();
+  long size = fileSize();
+  if (size > 0 && (size < 2 || readAt(0, 2) != kByteOrderMark)) {
+    // Lines in UTF-16 appended to a file in another encoding (an old CP932 log, a UTF-8
+    // one) would be unreadable: bring it to UTF-16 LE once, through the safe whole-file
+    // replacement, and append to that.
+    FStream.reset();
+    TLogLines lines;
+    LoadLog(lines, true);
+    SaveLog(lines);
+    OpenStream();
+    size = fileSize();
+  }
+  if (size <= 2) {
+    // An empty file gets its file header, as a new one would.
+    WriteBytes((size == 0 ? kByteOrderMark : std::string()) +
+               Utf8ToUtf16LE(std::string(kLogFileHeader) + "\r\n"));
+    return;
+  }
+  // A run killed in the middle of a line leaves the file without its final CR LF, maybe
+  // with half a UTF-16 unit: finish that line so the new record starts on its own one.
+  std::string finish;
+  if (size % 2 != 0) {
+    finish += '\0';
+  } else if (readAt(size - 4, 4) == kLineEnd16) {
+    return;
+  }
+  finish += kLineEnd16;
+  WriteBytes(finish);
+}
+
+void TMemorySavingLog::WriteBytes(const std::string& bytes) {
+  if (!FStream) {
+    throw std::logic_error("the log has no open record");
+  }
+  // Flushed at once: lines of a run that is killed later are already in the file.
+  if (std::fseek(FStream.get(), 0, SEEK_END) != 0 ||
+      std::fwrite(bytes.data(), 1, bytes.size(), FStream.get()) != bytes.size() ||
+      std::fflush(FStream.get()) != 0) {
+    throw MakeSystemError("ログファイルに書き込めません", LogFileName(), WindowsErrorCode(errno));
+  }
+}
+
+void TMemorySavingLog::WriteLine(const std::string& utf8) {
+  WriteBytes(Utf8ToUtf16LE(utf8 + "\r\n"));
+}
+
+// ---------------------------------------------------------------------------------------
+// Streamed records in the readers
+
+TLogRecord TMemorySavingLog::SkipLogData(const TLogLines& lines, size_t header) {
+  const size_t start = header + 1;
+  if (start >= lines.Size() && logtext::IsRecordHeader(lines[header])) {
+    // A record header with nothing after it: the run died while starting its record.
+    TLogRecord record;
+    record.Header = header;
+    record.Next = start;
+    record.IsStreamed = true;
+    record.Repair = TLogRepair{header, std::string()};
+    return record;
+  }
+  if (start >= lines.Size() || !logtext::FirstFieldIs(lines[start], kStartWord)) {
+    return TBackupLog::SkipLogData(lines, header);
+  }
+
+  TLogRecord record;
+  record.Header = header;
+  record.IsStreamed = true;
+  size_t j = start + 1;
+  for (; j < lines.Size(); ++j) {
+    const std::string_view line = lines[j];
+    switch (EntryKind(line)) {
+      case TEntryKind::ekCopy:
+        ++record.Counts.Copy;
+        continue;
+      case TEntryKind::ekError:
+        ++record.Counts.Error;
+        continue;
+      case TEntryKind::ekDelete:
+        ++record.Counts.Mirroring;
+        continue;
+      case TEntryKind::ekNone:
+        break;
+    }
+    if (logtext::FirstFieldIs(line, kEndWord)) {
+      record.Next = j + 1;
+      return record;
+    }
+    if (logtext::IsRecordHeader(line)) {
+      break;
+    }
+    // Anything else carries no entry; readers pass over it.
+  }
+
+  // No end line before the next record (or the end of the file): the run that wrote
+  // this record died. Close it where its last whole line is; it ends when it started,
+  // as nothing tells when it really stopped.
+  TLogRepair repair;
+  repair.KeepEnd = j;
+  while (repair.KeepEnd > start + 1 && lines[repair.KeepEnd - 1].empty()) {
+    --repair.KeepEnd;
+  }
+  if (repair.KeepEnd > start + 1 && !IsWholeEntryLine(lines[repair.KeepEnd - 1])) {
+    switch (EntryKind(lines[repair.KeepEnd - 1])) {
+      case TEntryKind::ekCopy:
+        --record.Counts.Copy;
+        break;
+      case TEntryKind::ekError:
+        --record.Counts.Error;
+        break;
+      case TEntryKind::ekDelete:
+        --record.Counts.Mirroring;
+        break;
+      case TEntryKind::ekNone:
+        break;
+    }
+    --repair.KeepEnd;
+  }
+  repair.ClosingLine = std::string(kEndWord) + "\t" + std::string(logtext::Field(lines[start], 1));
+  record.Next = j;
+  record.Repair = std::move(repair);
+  return record;
+}
+
+void TMemorySavingLog::ReadLogData(const TLogLines& lines, const TLogRecord& record) {
+  if (!record.IsStreamed) {
+    TBackupLog::ReadLogData(lines, record);
+    return;
+  }
+  const std::string_view header = lines[record.Header];
+  TErrorNoBeforBackup errorNo = beNoError;
+  int32_t number = 0;
+  if (logtext::FieldCount(header) >= 7 && logtext::TryInt32(logtext::Field(header, 6), number) &&
+      number >= 0 && number <= 255) {
+    errorNo = static_cast<TErrorNoBeforBackup>(number);
+  }
+
+  int64_t sizes[3] = {0, 0, 0};
+  const std::string_view startText = logtext::Field(lines[record.Header + 1], 1);
+  std::string_view endText;
+  for (size_t j = record.Header + 2; j < record.Next; ++j) {
+    const std::string_view line = lines[j];
+    const TEntryKind kind = EntryKind(line);
+    if (kind == TEntryKind::ekNone) {
+      if (logtext::FirstFieldIs(line, kEndWord)) {
+        endText = logtext::Field(line, 1);
+      }
+      continue;
+    }
+    const int64_t size = logtext::Int64(logtext::Field(line, 2));
+    const std::string_view path = logtext::Field(line, 1);
+    switch (kind) {
+      case TEntryKind::ekCopy:
+        AddItem(CopyFileList(), path, size);
+        sizes[0] += size;
+        break;
+      case TEntryKind::ekError: {
+        TBackupFileInfo* item = AddItem(ErrorFileList(), path, size);
+        // An error line written without its code reads as code 0.
+        if (logtext::FieldCount(line) >= 4) {
+          const int32_t code = logtext::Int32(logtext::Field(line, 3));
+          if (item != nullptr) {
+            item->Attr = code;
+          }
+        }
+        sizes[1] += size;
+        break;
+      }
+      case TEntryKind::ekDelete:
+        AddItem(MirroringFileList(), path, size);
+        sizes[2] += size;
+        break;
+      case TEntryKind::ekNone:
+        break;
+    }
+  }
+  // Start and end times are written by this log itself; one that does not read back
+  // (a hand-edited file) leaves the elapsed time at 0 rather than hiding the record.
+  TDateTime started = 0;
+  TDateTime ended = 0;
+  TDateTime elapsed = 0;
+  if (TryStrToDateTime(startText, started) && TryStrToDateTime(endText, ended) &&
+      ended > started) {
+    elapsed = ended - started;
+  }
+  SetReadBack(elapsed, sizes[0], sizes[1], sizes[2]);
+  SetReadErrorNo(errorNo);
+}
+
+}  // namespace kiv

@@ -1,0 +1,301 @@
+#include "automation/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <ostream>
+
+#include "TestSupport.h"
+
+namespace kiv {
+
+// Readable failures: every field that differs from a fresh object.
+void PrintTo(const TCommandLineOptions& o, std::ostream* out) {
+  auto flag = [out](const char* name, bool value) {
+    if (value) *out << name << ' ';
+  };
+  auto text = [out](const char* name, const std::optional<std::string>& value) {
+    if (value) *out << name << "=\"" << *value << "\" ";
+  };
+  auto list = [out](const char* name, const std::vector<std::string>& values) {
+    if (values.empty()) return;
+    *out << name << "=[";
+    for (const std::string& v : values) *out << '"' << v << "\" ";
+    *out << "] ";
+  };
+  *out << "{ ";
+  flag("AppDataFolder", o.IsAppDataFolder);
+  flag("Auto", o.IsAuto);
+  flag("Backup", o.IsBackup);
+  flag("Preview", o.IsPreview);
+  flag("WinExit", o.IsWinExit);
+  flag("WinStand", o.IsWinStand);
+  flag("WinHiber", o.IsWinHiber);
+  flag("WinReboot", o.IsWinReboot);
+  flag("WinLogoff", o.IsWinLogoff);
+  flag("ResetFileListDB", o.IsResetFileListDB);
+  flag("Associate", o.IsAssociate);
+  flag("WinMin", o.IsWinMin);
+  flag("TaskTray", o.IsTaskTray);
+  text("RunFileName", o.RunFileName);
+  flag("Env", o.IsEnv);
+  if (!o.EnvFileName.empty()) *out << "EnvFileName=\"" << o.EnvFileName << "\" ";
+  text("WorkDir", o.WorkDir);
+  text("FileListDBFileName", o.FileListDBFileName);
+  flag("SilentMemSave", o.IsSilentMemorySavingBackup);
+  flag("DestNoCheck", o.IsDestDriveExistNoCheck);
+  flag("DestDuplicateNoCheck", o.IsDestDuplicateNoCheck);
+  flag("ACLCopy", o.IsACLCopy);
+  flag("CreationTimeCopy", o.IsFileCreationTimeCopy);
+  flag("FolderAttributeCopy", o.IsFolderAttributeCopy);
+  flag("MirroringGeneration", o.IsMirroringOverrideHistory);
+  flag("OfflineFileCheck", o.IsOfflineFileCheck);
+  flag("VolumeLockCheck", o.IsVolumeLockCheck);
+  flag("NoResult", o.IsNoResult);
+  flag("SimpleResult", o.IsSimpleResult);
+  list("SettingsFiles", o.SettingsFiles);
+  list("Ignored", o.IgnoredArguments);
+  *out << '}';
+}
+
+namespace {
+
+using test::TTempDir;
+using test::WriteBytes;
+
+// "$T" in a case stands for the temporary folder, which holds the settings file "a.lbk"
+// and the folder "sub".
+std::string Expand(std::string text, const std::string& dir) {
+  for (std::string::size_type at = text.find("$T"); at != std::string::npos;
+       at = text.find("$T", at + dir.size())) {
+    text.replace(at, 2, dir);
+  }
+  return text;
+}
+
+struct TParseCase {
+  const char* Name;
+  std::vector<std::string> Arguments;
+  // Sets on a fresh object what the arguments should set; Dir is the temporary folder.
+  std::function<void(TCommandLineOptions&, const std::string& dir)> Expect;
+};
+
+TEST(CommandLineTest, ParsesEveryOptionForm) {
+  using O = TCommandLineOptions;
+  using S = const std::string&;
+  const std::vector<TParseCase> cases = {
+      // Prefix matching in table order, any case, "-" and "/" forms.
+      {"plain name", {"/AUTO"}, [](O& o, S) { o.IsAuto = true; }},
+      {"lower case dash", {"-auto"}, [](O& o, S) { o.IsAuto = true; }},
+      {"longer word is the name without value", {"/AUTOMATIC"}, [](O& o, S) { o.IsAuto = true; }},
+      {"longer word keeps no value", {"/WINEXITNOW:/x.lbk"}, [](O& o, S) { o.IsWinExit = true; }},
+      {"prefix match", {"/BackupNow"}, [](O& o, S) { o.IsBackup = true; }},
+      {"ENV prefix", {"-ENVIRONMENT"}, [](O& o, S) { o.IsEnv = true; }},
+      {"longer names are not shadowed",
+       {"/DESTDUPLICATENOCHECK", "/RESETFILELISTDB:/db/F.his", "/noresults"},
+       [](O& o, S) {
+         o.IsDestDuplicateNoCheck = true;
+         o.IsResetFileListDB = true;
+         o.FileListDBFileName = "/db/F.his";
+         o.IsNoResult = true;
+       }},
+      // Values keep their case and every byte; "/" splits options from absolute paths.
+      {"value with absolute path", {"/AUTO:/home/u/a.lbk"},
+       [](O& o, S) {
+         o.IsAuto = true;
+         o.RunFileName = "/home/u/a.lbk";
+       }},
+      {"value case kept", {"/auto:/Home/U/Mixed.LBK"},
+       [](O& o, S) {
+         o.IsAuto = true;
+         o.RunFileName = "/Home/U/Mixed.LBK";
+       }},
+      {"dash with relative value", {"-Preview:Sub/Backup Set.lbk"},
+       [](O& o, S) {
+         o.IsPreview = true;
+         o.RunFileName = "Sub/Backup Set.lbk";
+       }},
+      {"non-ASCII value", {"/BACKUP:/データ/バックアップ.lbk"},
+       [](O& o, S) {
+         o.IsBackup = true;
+         o.RunFileName = "/データ/バックアップ.lbk";
+       }},
+      {"colon inside value", {"/AUTO:/a:b/c.lbk"},
+       [](O& o, S) {
+         o.IsAuto = true;
+         o.RunFileName = "/a:b/c.lbk";
+       }},
+      {"existing absolute file", {"$T/a.lbk"},
+       [](O& o, S dir) { o.SettingsFiles = {dir + "/a.lbk"}; }},
+      {"missing absolute file", {"/home/u/missing.lbk", "/home/u:x/a.lbk"},
+       [](O& o, S) { o.IgnoredArguments = {"/home/u/missing.lbk", "/home/u:x/a.lbk"}; }},
+      {"folder is no settings file", {"$T/sub"},
+       [](O& o, S dir) { o.IgnoredArguments = {dir + "/sub"}; }},
+      {"files and options mixed", {"$T/a.lbk", "/WINMIN", "$T/nothing.lbk", "$T/a.lbk"},
+       [](O& o, S dir) {
+         o.IsWinMin = true;
+         o.SettingsFiles = {dir + "/a.lbk", dir + "/a.lbk"};
+         o.IgnoredArguments = {dir + "/nothing.lbk"};
+       }},
+      // Missing values.
+      {"run option without value", {"/BACKUP", "/AUTO:"},
+       [](O& o, S) {
+         o.IsBackup = true;
+         o.IsAuto = true;
+       }},
+      {"WORKDIR without value has no effect", {"/WORKDIR", "-WORKDIR:"}, [](O&, S) {}},
+      {"WORKDIR with value", {"/WorkDir:/tmp/Work Dir"},
+       [](O& o, S) { o.WorkDir = "/tmp/Work Dir"; }},
+      {"FILELISTDB without value empties it", {"/FILELISTDB:/a.his", "/FILELISTDB"},
+       [](O& o, S) { o.FileListDBFileName = ""; }},
+      {"FILELISTDB with value", {"-filelistdb:/x/My.his"},
+       [](O& o, S) { o.FileListDBFileName = "/x/My.his"; }},
+      {"RESETFILELISTDB without value keeps the database",
+       {"/FILELISTDB:/a.his", "/RESETFILELISTDB"},
+       [](O& o, S) {
+         o.FileListDBFileName = "/a.his";
+         o.IsResetFileListDB = true;
+       }},
+      {"ENV with value", {"/ENV:/etc/Kiv.env"},
+       [](O& o, S) {
+         o.IsEnv = true;
+         o.EnvFileName = "/etc/Kiv.env";
+       }},
+      // One shared settings file: the last value given wins.
+      {"last value wins", {"/BACKUP:/a.lbk", "/AUTO:/b.lbk"},
+       [](O& o, S) {
+         o.IsBackup = true;
+         o.IsAuto = true;
+         o.RunFileName = "/b.lbk";
+       }},
+      {"later option without value keeps it", {"/WINEXIT:/a.lbk", "/AUTO", "/WINLOGOFF"},
+       [](O& o, S) {
+         o.IsWinExit = true;
+         o.IsAuto = true;
+         o.IsWinLogoff = true;
+         o.RunFileName = "/a.lbk";
+       }},
+      {"every power option shares it",
+       {"/WINSTAND:/s.lbk", "/WINHIBER:/h.lbk", "/WINREBOOT:/r.lbk"},
+       [](O& o, S) {
+         o.IsWinStand = true;
+         o.IsWinHiber = true;
+         o.IsWinReboot = true;
+         o.RunFileName = "/r.lbk";
+       }},
+      // Switches.
+      {"every switch",
+       {"/SILENTMEMSAVE", "/WINMIN", "/TASKTRAY", "/DESTNOCHECK", "/DESTDUPLICATENOCHECK",
+        "/ACLCOPY", "/CREATIONTIMECOPY", "/FOLDERATTRIBUTECOPY", "/MIRRORINGGENERATION",
+        "/OFFLINEFILECHECK", "/VOLUMELOCKCHECK", "/NORESULT", "/SIMPLERESULT", "/ASSOCIATE"},
+       [](O& o, S) {
+         o.IsSilentMemorySavingBackup = true;
+         o.IsWinMin = true;
+         o.IsTaskTray = true;
+         o.IsDestDriveExistNoCheck = true;
+         o.IsDestDuplicateNoCheck = true;
+         o.IsACLCopy = true;
+         o.IsFileCreationTimeCopy = true;
+         o.IsFolderAttributeCopy = true;
+         o.IsMirroringOverrideHistory = true;
+         o.IsOfflineFileCheck = true;
+         o.IsVolumeLockCheck = true;
+         o.IsNoResult = true;
+         o.IsSimpleResult = true;
+         o.IsAssociate = true;
+       }},
+      // APPDATAFOLDER is looked for on its own, on its first 13 characters.
+      {"APPDATAFOLDER", {"-appdatafolder", "/APPDATAFOLDER:x"},
+       [](O& o, S) { o.IsAppDataFolder = true; }},
+      {"APPDATA is too short", {"/APPDATA"}, [](O& o, S) { o.IgnoredArguments = {"/APPDATA"}; }},
+      // Nothing to match.
+      {"unknown and empty arguments", {"/NOSUCH", "-", "/", "", "--AUTO"},
+       [](O& o, S) { o.IgnoredArguments = {"/NOSUCH", "-", "/", "", "--AUTO"}; }},
+  };
+
+  TTempDir dir;
+  const std::string root = dir.Path().string();
+  WriteBytes(root + "/a.lbk", "settings");
+  std::filesystem::create_directory(root + "/sub");
+
+  for (const TParseCase& c : cases) {
+    std::vector<std::string> arguments;
+    for (const std::string& argument : c.Arguments) arguments.push_back(Expand(argument, root));
+    TCommandLineOptions expected;
+    c.Expect(expected, root);
+    EXPECT_EQ(ParseCommandLine(arguments), expected) << c.Name;
+  }
+}
+
+TEST(CommandLineTest, MainArgumentsSkipTheProgramName) {
+  const char* argv[] = {"/usr/bin/KivBackup", "/WINMIN", "/SILENTMEMSAVE"};
+  TCommandLineOptions options = ParseCommandLine(3, argv);
+  EXPECT_TRUE(options.IsWinMin);
+  EXPECT_TRUE(options.IsSilentMemorySavingBackup);
+  EXPECT_TRUE(options.IgnoredArguments.empty());
+}
+
+// The actions run in a fixed order whatever the order of the arguments.
+TEST(CommandLineTest, ActionsRunInFixedOrder) {
+  struct TCase {
+    std::vector<std::string> Arguments;
+    std::vector<TCommandLineAction> Actions;
+    bool EndsProgram;
+    bool IsUnattended;
+  };
+  const std::vector<TCase> cases = {
+      {{"/NORESULT", "/ACLCOPY"}, {}, false, false},
+      {{"/WINMIN", "/TASKTRAY"}, {caTaskTray, caWinMin}, false, false},
+      {{"/ASSOCIATE"}, {}, true, false},
+      {{"/AUTO"}, {caAuto}, true, true},
+      {{"/WINLOGOFF", "/WINEXIT", "/AUTO", "/BACKUP", "/RESETFILELISTDB", "/WINMIN", "/TASKTRAY",
+        "/WINREBOOT", "/WINHIBER", "/WINSTAND"},
+       {caResetFileListDB, caTaskTray, caWinMin, caBackup, caAuto, caWinExit, caWinStand,
+        caWinHiber, caWinReboot, caWinLogoff},
+       true,
+       false},
+      {{"/BACKUP", "/PREVIEW"}, {caPreview}, true, false},
+      {{"/WINHIBER", "/WINMIN"}, {caWinMin, caWinHiber}, true, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Arguments.front());
+    TCommandLineOptions options = ParseCommandLine(c.Arguments);
+    EXPECT_EQ(options.Actions(), c.Actions);
+    EXPECT_EQ(options.EndsProgram(), c.EndsProgram);
+    EXPECT_EQ(options.IsUnattended(), c.IsUnattended);
+  }
+}
+
+// A run without a named file uses the last used one; a file that does not exist skips the
+// run (empty result) instead of failing.
+TEST(CommandLineTest, RunSettingsFileFallsBackAndSkipsMissingFiles) {
+  TTempDir dir;
+  const std::string named = dir / "Named.lbk";
+  const std::string last = dir / "last.lbk";
+  WriteBytes(named, "x");
+  WriteBytes(last, "x");
+  const std::string missing = dir / "missing.lbk";
+
+  struct TCase {
+    std::string Argument;
+    std::string LastUsed;
+    std::string Expected;
+  };
+  const std::vector<TCase> cases = {
+      {"/AUTO:" + named, last, named},
+      {"/AUTO", last, last},
+      {"/AUTO:" + missing, last, ""},
+      {"/WINEXIT", missing, ""},
+      {"/WINEXIT", "", ""},
+      {"/AUTO:" + dir.Path().string(), last, ""},  // a folder is not a settings file
+      {"/AUTO:" + dir / "named.lbk", last, ""},     // names are case-sensitive
+  };
+  for (const TCase& c : cases) {
+    EXPECT_EQ(ParseCommandLine({c.Argument}).RunSettingsFile(c.LastUsed), c.Expected)
+        << c.Argument << " / " << c.LastUsed;
+  }
+}
+
+}  // namespace
+}  // namespace kiv
