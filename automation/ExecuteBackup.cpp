@@ -1,0 +1,286 @@
+#include "automation/ExecuteBackup.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "engine/FileInfo.h"
+#include "log/MemorySavingLog.h"
+#include "platform/KivError.h"
+
+namespace kiv {
+namespace {
+
+const char* const kCrLf = "\r\n";
+
+// Folder names compare as the suite compares names (ASCII letters without case), so two
+// entries writing into one FAT or NTFS folder are seen as duplicates.
+bool SameFolder(const std::string& a, const std::string& b) { return SameName(a, b); }
+
+std::string WithoutTrailingSeparator(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+// The path with symbolic links resolved as far as it exists; the rest appended as written.
+std::filesystem::path Resolved(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  return std::filesystem::weakly_canonical(error ? std::filesystem::path(path) : absolute, error);
+}
+
+bool IsWithin(const std::filesystem::path& inner, const std::filesystem::path& outer) {
+  auto i = inner.begin();
+  for (auto o = outer.begin(); o != outer.end(); ++o, ++i) {
+    if (o->empty()) continue;  // a trailing separator
+    if (i == inner.end() || !SameName(i->string(), o->string())) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool FoldersOverlap(const std::string& a, const std::string& b) {
+  const std::filesystem::path ra = Resolved(a);
+  const std::filesystem::path rb = Resolved(b);
+  return IsWithin(ra, rb) || IsWithin(rb, ra);
+}
+
+TBackupRunner::TBackupRunner(TBackupInfoList& entries, TEnvironData& environ, TFileSystem& fs,
+                             TVolumes& volumes)
+    : FEntries(entries), FEnviron(environ), FFs(fs), FVolumes(volumes), FClock([] { return Now(); }) {
+  FContext.FileSystem = &fs;
+  FContext.Volumes = &volumes;
+}
+
+void TBackupRunner::Fail(TRunResult& result, TErrorNoBeforBackup errorNo,
+                         const std::string& message, const std::string& subject) {
+  result.ErrorNo = errorNo;
+  result.Messages.push_back(subject.empty() ? message : message + kCrLf + "[" + subject + "]");
+}
+
+bool TBackupRunner::CheckEntries(const TRunSwitches& switches, TRunResult& result) {
+  const TErrorNoBeforBackup before = result.ErrorNo;
+  // Two zip entries writing one archive, or two plain entries one folder, would overwrite
+  // (and with mirroring delete) each other's backups.
+  for (int i = 0; i < FEntries.Count(); ++i) {
+    const TBackupInfo& later = FEntries[i];
+    for (int j = 0; j < i; ++j) {
+      const TBackupInfo& earlier = FEntries[j];
+      if (later.IsArchiver != earlier.IsArchiver) continue;
+      if (later.IsArchiver) {
+        if (SameFolder(later.InputDestFolder + "/" + later.ArchiverFileName,
+                       earlier.InputDestFolder + "/" + earlier.ArchiverFileName)) {
+          Fail(result, beDuplicateArchiverFileName, "圧縮ファイル名が重なっています", later.Title);
+        }
+      } else if (SameFolder(WithoutTrailingSeparator(later.InputDestFolder),
+                            WithoutTrailingSeparator(earlier.InputDestFolder))) {
+        if (!FOptions.IsDestDuplicateNoCheck) {
+          Fail(result, beDuplicateDestFolder, "バックアップ先フォルダが重なっています", later.Title);
+        } else if (later.BackupCondition.IsMirroring) {
+          Fail(result, beDuplicateDestFolder,
+               "コマンドライン[DESTDUPLICATENOCHECK]とミラーリングは同時に使用できません",
+               later.Title);
+        }
+      }
+    }
+    if (switches.IsMemorySaving && later.IsArchiver) {
+      Fail(result, beMemorySavingBackup, "省メモリバックアップ時圧縮機能は使用できません", later.Title);
+    }
+    if (switches.IsMemorySaving && later.IsHighSpeedFileCheck) {
+      Fail(result, beMemorySavingBackup, "省メモリバックアップ時高速ファイルチェック機能は使用できません",
+           later.Title);
+    }
+  }
+  return result.ErrorNo == before;
+}
+
+bool TBackupRunner::ResolveAndCheck(TBackupInfo& info, const TRunSwitches& switches,
+                                    TRunResult& result) {
+  auto expand = [&](const std::string& input) {
+    return IsInDirectFolder(input) ? GetInDirectFolder(input, FContext) : input;
+  };
+  std::string device, devicePath;
+  info.IsWpdSourceFolder = GetWpdInDirectFolder(info.InputSourceFolder, device, devicePath);
+  info.WpdSourceDeviceName = info.IsWpdSourceFolder ? device : "";
+  info.WpdSourcePath = info.IsWpdSourceFolder ? devicePath : "";
+  // "<INP>" asks the user for a path when the file is opened; a silent run cannot ask, so
+  // it expands to nothing and the entry fails here like any other unusable token.
+  info.SourceFolder = info.IsWpdSourceFolder ? info.InputSourceFolder : expand(info.InputSourceFolder);
+  if (info.SourceFolder.empty()) {
+    Fail(result, beInDirectParse, "バックアップ元フォルダの間接指定の設定が正しくありません", info.Title);
+    return false;
+  }
+  if (GetWpdInDirectFolder(info.InputDestFolder, device, devicePath)) {
+    Fail(result, beInDirectParse, "バックアップ先フォルダではWPDの間接指定を設定できません", info.Title);
+    return false;
+  }
+  info.DestFolder = expand(info.InputDestFolder);
+  if (info.DestFolder.empty()) {
+    Fail(result, beInDirectParse, "バックアップ先フォルダの間接指定の設定が正しくありません", info.Title);
+    return false;
+  }
+  info.OverrideHistoryFolder = expand(info.InputOverrideHistoryFolder);
+
+  // Network shares are mounted by the desktop; a run can only use one that is there.
+  if (info.IsNetworkLogin && !FFs.IsDirectory(info.DestFolder) &&
+      !FFs.IsDirectory(FVolumes.MountPointOf(info.DestFolder))) {
+    Fail(result, beNoLogin, "バックアップ先ネットワークにログインできません [53]", info.DestFolder);
+    return false;
+  }
+  if (info.IsWpdSourceFolder) {
+    if (info.IsArchiver) {
+      Fail(result, beWpdAndArchiver, "間接指定のWPD機能と圧縮機能は同時に使用できません", info.SourceFolder);
+    } else if (info.IsCipher) {
+      Fail(result, beWpdAndCipher, "間接指定のWPD機能と暗号化機能は同時に使用できません", info.SourceFolder);
+    } else {
+      Fail(result, beWpdDeviceOpen, "WPDのデバイスが開けません", info.WpdSourceDeviceName);
+    }
+    return false;
+  }
+  if (!FFs.IsDirectory(info.SourceFolder)) {
+    Fail(result, beNotSourceFolder, "バックアップ元フォルダが存在しません", info.SourceFolder);
+    return false;
+  }
+  std::vector<TDirEntry> entries;
+  if (FFs.ListDirectory(info.SourceFolder, entries) != 0) {
+    Fail(result, beNoAccessDenied, "バックアップ元フォルダにアクセス権がありません", info.SourceFolder);
+    return false;
+  }
+  if (!FOptions.IsDestDriveExistNoCheck) {
+    // An unmounted removable drive leaves an empty folder on the system disk; writing
+    // there would fill the wrong disk and report success.
+    const std::string drive = FVolumes.MountPointOf(info.DestFolder);
+    if (!FFs.IsDirectory(drive) || !FVolumes.IsOnMountedVolume(info.DestFolder)) {
+      Fail(result, beNoDestDrive, "バックアップ先が存在しません", drive);
+      return false;
+    }
+  }
+  if (info.IsVolumeLabelCheck) {
+    const std::string label = FVolumes.LabelOf(info.DestFolder);
+    if (label != info.VolumeLabel) {
+      Fail(result, beDiffVolumeLabel, "ボリュームラベルが異なります", label);
+      return false;
+    }
+  }
+  // Mirroring between nested folders would delete the user's own files; copying into a
+  // folder inside the source would back up the backup again on every run.
+  if (FoldersOverlap(info.SourceFolder, info.DestFolder)) {
+    Fail(result, beDuplicateDestFolder, "バックアップ元とバックアップ先のフォルダが重なっています",
+         info.SourceFolder + " / " + info.DestFolder);
+    return false;
+  }
+  if (info.IsOverrideHistory && info.IsOverrideHistoryFolder) {
+    if (info.OverrideHistoryFolder.empty() || FFs.CreateDirs(info.OverrideHistoryFolder) != 0 ||
+        !FFs.IsDirectory(info.OverrideHistoryFolder)) {
+      Fail(result, beOverrideHistoryFolder, "世代管理フォルダが正しくありません", info.OverrideHistoryFolder);
+      return false;
+    }
+  }
+  if (switches.IsMemorySaving && info.IsArchiver) {
+    result.Messages.push_back("省メモリバックアップ時圧縮機能は使用できません");
+    return false;
+  }
+  if (info.IsOverrideHistory) {
+    // A silent run cannot ask which of the two the user meant: history wins, for the rest
+    // of the process, so no history folder is ever mirrored away unasked.
+    FOptions.IsMirroringOverrideHistory = false;
+    if (info.IsArchiver && info.ArchiverMode == amFull) {
+      Fail(result, beArchiverFullAndGeneration,
+           std::string("圧縮機能を使用していてフルバックアップモードの場合、世代管理機能は使用できません") +
+               kCrLf + "世代管理する場合は増分バックアップを選択してください",
+           info.Title);
+      return false;
+    }
+  }
+  return true;
+}
+
+void TBackupRunner::WriteLog(TRunResult& result, TBackup* backup, TDateTime elapsed) {
+  if (!FEnviron.IsLogWrite) return;
+  const std::string logFileName = IsInDirectFolder(FEnviron.LogFileName)
+                                      ? GetInDirectFolder(FEnviron.LogFileName, FContext)
+                                      : FEnviron.LogFileName;
+  TFileInfoList copied, failed, deleted;
+  TMemorySavingLog log(FFs);
+  log.SetLogFileName(logFileName);
+  log.SetDataFileName(FSettingsFileName);
+  if (backup != nullptr) {
+    for (const TBackupFileInfo* record : backup->DeleteFileList()) {
+      auto item = std::make_unique<TBackupFileInfo>();
+      item->Assign(*record);
+      deleted.Add(std::move(item));
+    }
+    log.SetCopyFileList(&backup->CopySuccessFileList());
+    log.SetErrorFileList(&backup->ErrorFileList());
+  } else {
+    log.SetCopyFileList(&copied);
+    log.SetErrorFileList(&failed);
+  }
+  log.SetMirroringFileList(&deleted);
+  log.SetHistoryTimes(FEnviron.LogHistoryTimes);
+  log.SetBackupTime(elapsed);
+  log.SetErrorNo(result.ErrorNo);
+  log.SetClock(FClock);
+  try {
+    if (logFileName.empty()) throw TKivError(kLogBrokenMessage);
+    log.Write();
+  } catch (const TKivError&) {
+    result.LogWriteFailed = true;
+    result.Messages.push_back(std::string("ログファイルが壊れている可能性があります") + kCrLf +
+                              "「環境設定」で「ログファイル名」を変更してください");
+  }
+}
+
+TRunResult TBackupRunner::ExecuteBackup(const TRunSwitches& switches) {
+  TRunResult result;
+  FContext.SettingsFileName = FSettingsFileName;
+  // Checks that concern the run as a whole: when one fails, nothing runs — with logging on
+  // or off — since running the rest would still write over a shared destination.
+  if (!CheckEntries(switches, result)) {
+    WriteLog(result, nullptr, 0);
+    return result;
+  }
+
+  const TDateTime start = FClock();
+  TBackup backup(FFs);
+  backup.SetIsSilent(switches.IsSilent);
+  backup.SetProgress(FProgress);
+  backup.SetWorkDir(FOptions.WorkDir);
+  backup.SetIsFolderAttributeCopy(FOptions.IsFolderAttributeCopy);
+  backup.SetIsFileCreationTimeCopy(FOptions.IsFileCreationTimeCopy);
+  for (int i = 0; i < FEntries.Count(); ++i) {
+    TBackupInfo& info = FEntries[i];
+    if (ResolveAndCheck(info, switches, result)) {
+      backup.AddBackupInfo(info);
+    }
+  }
+  backup.SetIsMirroringOverrideHistory(FOptions.IsMirroringOverrideHistory);
+
+  result.IsRun = true;
+  try {
+    backup.Prepare();
+    if (backup.IsStop()) {
+      result.IsStop = true;
+      return result;  // a stopped run leaves no log record
+    }
+    backup.Backup();
+  } catch (const TKivError& error) {
+    // A broken medium ends the run; the log still tells what happened.
+    result.Messages.push_back(error.what());
+    result.ErrorCount = backup.ErrorFileList().Count() + 1;
+    WriteLog(result, &backup, FClock() - start);
+    return result;
+  }
+  result.IsStop = backup.IsStop();
+  result.CopyCount = backup.CopySuccessFileList().Count();
+  result.ErrorCount = backup.ErrorFileList().Count();
+  result.DeleteCount = static_cast<int>(backup.DeleteFileList().size());
+  result.CopyBytes = backup.CopySuccessFileList().Size();
+  for (const auto& record : backup.ErrorFileList()) {
+    result.ErrorFiles.push_back(std::to_string(record->Attr) + "\t" + record->FileName());
+  }
+  WriteLog(result, &backup, FClock() - start);
+  return result;
+}
+
+}  // namespace kiv

@@ -1,0 +1,107 @@
+#pragma once
+// The one procedure every backup run goes through, whatever starts it: check the entries
+// of the settings file, resolve their folders, hand the accepted ones to a TBackup, let it
+// plan and copy, write the log record. This is the part that needs no window; a visible
+// run adds its questions, preview and result display around the same steps.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/Backup.h"
+#include "log/BackupLog.h"
+#include "platform/FileSystem.h"
+#include "platform/Volumes.h"
+#include "settings/BackupInfoList.h"
+#include "settings/EnvironData.h"
+#include "settings/Func.h"
+
+namespace kiv {
+
+// Switches of one run.
+struct TRunSwitches {
+  bool IsPreview = false;
+  bool IsSelectOnly = false;
+  bool IsMemorySaving = false;
+  bool IsSilent = true;
+  bool IsResultView = false;
+};
+
+// Process-wide switches of the command line that change how runs check and copy.
+struct TRunOptions {
+  bool IsDestDriveExistNoCheck = false;
+  bool IsDestDuplicateNoCheck = false;
+  bool IsMirroringOverrideHistory = false;
+  bool IsFolderAttributeCopy = false;
+  bool IsFileCreationTimeCopy = false;
+  std::string WorkDir;
+};
+
+// What a run did: the run error number (the last failing check), the counts, and the
+// messages of the failed checks (a silent run shows none; the unattended program prints
+// them to standard error).
+struct TRunResult {
+  TErrorNoBeforBackup ErrorNo = beNoError;
+  bool IsStop = false;
+  bool IsRun = false;  // the engine ran (the run-wide checks passed)
+  int CopyCount = 0;
+  int ErrorCount = 0;
+  int DeleteCount = 0;
+  int64_t CopyBytes = 0;
+  std::vector<std::string> Messages;
+  std::vector<std::string> ErrorFiles;  // "code<TAB>file" of each failed file
+  bool LogWriteFailed = false;
+
+  // Success for cron and systemd: nothing failed, nothing was refused, nothing stopped.
+  bool IsSuccess() const { return ErrorNo == beNoError && ErrorCount == 0 && !IsStop && IsRun; }
+};
+
+class TBackupRunner {
+ public:
+  TBackupRunner(TBackupInfoList& entries, TEnvironData& environ,
+                TFileSystem& fs = TFileSystem::Default(), TVolumes& volumes = TVolumes::Default());
+  TBackupRunner(const TBackupRunner&) = delete;
+  TBackupRunner& operator=(const TBackupRunner&) = delete;
+
+  // The open settings file (its name goes into the log record and "<LBK>").
+  void SetSettingsFileName(std::string name) { FSettingsFileName = std::move(name); }
+  void SetOptions(const TRunOptions& options) { FOptions = options; }
+  // Expansion of indirect tokens; the default uses the real machine.
+  void SetInDirectContext(const TInDirectContext& context) { FContext = context; }
+  void SetProgress(TProgress* progress) { FProgress = progress; }
+  // The clock of the log record (tests fix it).
+  void SetClock(std::function<TDateTime()> clock) { FClock = std::move(clock); }
+
+  // Runs the entries silently. Never shows or asks anything; check failures leave the
+  // entry out (or, for the run-wide checks, the whole run) and set the error number.
+  // Errors of the engine itself (a broken medium during a scan) end the run with a
+  // TKivError after the log record has been written.
+  TRunResult ExecuteBackup(const TRunSwitches& switches);
+
+ private:
+  // Run-wide checks over all entries; false when the run must not start.
+  bool CheckEntries(const TRunSwitches& switches, TRunResult& result);
+  // Resolves the folders of Info and checks it; false (with the error number and message
+  // in Result) when it must be left out.
+  bool ResolveAndCheck(TBackupInfo& info, const TRunSwitches& switches, TRunResult& result);
+  void Fail(TRunResult& result, TErrorNoBeforBackup errorNo, const std::string& message,
+            const std::string& subject);
+  void WriteLog(TRunResult& result, TBackup* backup, TDateTime elapsed);
+
+  TBackupInfoList& FEntries;
+  TEnvironData& FEnviron;
+  TFileSystem& FFs;
+  TVolumes& FVolumes;
+  TInDirectContext FContext;
+  TRunOptions FOptions;
+  std::string FSettingsFileName;
+  TProgress* FProgress = nullptr;
+  std::function<TDateTime()> FClock;
+};
+
+// True when one of the two folders is the other or lies inside it, after resolving
+// symbolic links of the parts that exist. Mirroring between nested folders would delete
+// the user's own files.
+bool FoldersOverlap(const std::string& a, const std::string& b);
+
+}  // namespace kiv

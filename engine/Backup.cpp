@@ -1,0 +1,471 @@
+#include "engine/Backup.h"
+
+#include <map>
+#include <set>
+#include <unordered_set>
+
+#include "engine/PrepareEntry.h"
+#include "platform/ErrorCode.h"
+#include "platform/KeepAwake.h"
+#include "platform/SystemInfo.h"
+#include "settings/BackupInfo.h"
+#include "settings/Func.h"
+#include "settings/WindowsFunc.h"
+
+namespace kiv {
+
+namespace {
+
+constexpr uint32_t kOwnerWrite = 0200;
+
+// "a/b/" -> "a/b"; "/" stays "/".
+std::string WithoutTrailingSeparator(std::string path) {
+  while (path.size() > 1 && path.back() == '/') {
+    path.pop_back();
+  }
+  return path;
+}
+
+// Removes one trailing separator; "/" stays "/".
+void RemoveOneTrailingSeparator(std::string& path) {
+  if (path.size() > 1 && path.back() == '/') {
+    path.pop_back();
+  }
+}
+
+// The folder line's path below DestFolder, without separators at either end.
+std::string RelativeToDest(const std::string& line, const std::string& destFolder) {
+  const std::string prefix = JoinFolderLine(destFolder, "");
+  if (line.size() < prefix.size() || line.compare(0, prefix.size(), prefix) != 0) {
+    return std::string();
+  }
+  std::string relative = WithoutTrailingSeparator(line.substr(prefix.size()));
+  return relative == "/" ? std::string() : relative;
+}
+
+// Clears the marquee when a step ends, also by an exception.
+class TMarqueeOff {
+ public:
+  explicit TMarqueeOff(TProgress* progress) : FProgress(progress) {}
+  ~TMarqueeOff() {
+    if (FProgress != nullptr) {
+      FProgress->SetMarquee(false);
+    }
+  }
+  TMarqueeOff(const TMarqueeOff&) = delete;
+  TMarqueeOff& operator=(const TMarqueeOff&) = delete;
+
+ private:
+  TProgress* FProgress;
+};
+
+}  // namespace
+
+TBackup::TBackup(TFileSystem& fs) : FFs(fs) {}
+
+TBackup::~TBackup() = default;
+
+void TBackup::SetProgress(TProgress* progress) {
+  FPlan.SetProgress(progress);
+}
+
+void TBackup::SetTempCipherKey(std::string key) {
+  FTempCipherKey = std::move(key);
+  for (const auto& entry : FPlan.InfoAndFileList()) {
+    entry->SetTempCipherKey(FTempCipherKey);
+  }
+}
+
+void TBackup::AddBackupInfo(TBackupInfo& info) {
+  RemoveOneTrailingSeparator(info.SourceFolder);
+  RemoveOneTrailingSeparator(info.DestFolder);
+  FPlan.AddBackupInfo(info).SetTempCipherKey(FTempCipherKey);
+}
+
+bool TBackup::ShowProgressWindow(const std::string& caption, bool showText) {
+  if (!IsShown()) {
+    return false;
+  }
+  Progress()->SetCaption(caption);
+  if (showText) {
+    Progress()->SetText(caption);
+  }
+  return true;
+}
+
+void TBackup::ShowProgressText(const std::string& text) {
+  if (IsShown()) {
+    Progress()->SetText(text);
+  }
+}
+
+bool TBackup::StopCheck() {
+  if (CheckStop(Progress())) {
+    FPlan.SetIsStop(true);
+  }
+  return FPlan.IsStop();
+}
+
+// --- Prepare ---
+
+void TBackup::Prepare() {
+  TKeepAwake keepAwake("バックアップの準備中");
+  FPlan.SetIsStop(false);
+  if (IsShown()) {
+    Progress()->SetMarquee(true);
+  }
+  TMarqueeOff marqueeOff(IsShown() ? Progress() : nullptr);
+
+  TPrepareEntryOptions options;
+  options.IsSilent = FIsSilent;
+  options.BackupHistoryDB = FBackupHistoryDB;
+  options.FileSystem = &FFs;
+  TBackupInfoAndFileList& entries = FPlan.InfoAndFileList();
+  for (int index = 0; index < entries.Count(); ++index) {
+    TBackupInfoAndFile& entry = entries[index];
+    NameWorkingCopy(entry, index);
+    PrepareEntry(entry, FPlan, options);
+    if (FPlan.IsStop()) {
+      return;
+    }
+    DropUnneededWorkingCopy(entry);
+  }
+}
+
+void TBackup::NameWorkingCopy(TBackupInfoAndFile& entry, int index) {
+  const TBackupInfo& info = *entry.BackupInfo;
+  if (!info.IsCipher || !info.IsArchiver) {
+    return;
+  }
+  const std::string folder = WithoutTrailingSeparator(
+      FWorkDir.empty() ? TSystemInfo::Default().ProgramFolder() : FWorkDir);
+  const std::string archiveName = GetInDirectFolder(info.ArchiverFileName);
+  const size_t nameStart = archiveName.rfind('/') == std::string::npos ? 0 : archiveName.rfind('/') + 1;
+  const size_t dot = archiveName.rfind('.');
+  const std::string extension =
+      dot == std::string::npos || dot < nameStart ? std::string() : archiveName.substr(dot);
+  entry.CipherArchiveTempFileName = JoinFolderLine(folder, "Temp" + std::to_string(index) + extension);
+}
+
+void TBackup::DropUnneededWorkingCopy(TBackupInfoAndFile& entry) {
+  if (entry.CipherArchiveTempFileName.empty()) {
+    return;
+  }
+  // Without a zip step nothing updates the archive, and the decrypted copy must not stay
+  // on the disk.
+  const bool isUnneeded = FZipStep == nullptr ||
+                          (entry.CopyFileList.Count() == 0 && entry.DeleteFileList.Count() == 0);
+  TFileStat stat;
+  if (!isUnneeded || FFs.Stat(entry.CipherArchiveTempFileName, stat) != 0) {
+    return;
+  }
+  if (FFs.DeleteFile(entry.CipherArchiveTempFileName) == 0) {
+    entry.CipherArchiveTempFileName.clear();
+  }
+}
+
+// --- Backup ---
+
+void TBackup::Backup() {
+  FCopyFileCount = 0;
+  FDeleteFileCount = 0;
+  FErrorFileCount = 0;
+  TKeepAwake keepAwake("バックアップ中");
+  FHistoryTime = Now();
+  if (FHistory != nullptr) {
+    FHistory->SetHistoryTime(FHistoryTime);
+  }
+
+  if (!IsStop()) {
+    CreateCopyFolders();
+  }
+  if (!IsStop()) {
+    DeleteMirroredFiles();
+  }
+  if (!IsStop()) {
+    ZipEntries();
+  }
+  if (!IsStop()) {
+    CopyFiles();
+  }
+  if (!IsStop()) {
+    CreatePlannedFolders();
+  }
+  // Also after a stop: what was copied so far must be on the disk.
+  SyncDestinations();
+
+  if (!IsStop()) {
+    FCopyFileCount = FCopySuccessFileList.Count();
+    FErrorFileCount = ErrorFileList().Count();
+    FDeleteFileCount = static_cast<int>(FPlan.DeleteFileList().size());
+  }
+}
+
+void TBackup::CreateCopyFolders() {
+  ShowProgressWindow("コピー中...", true);
+
+  // Exact names, not the suite's name comparison: on a case-sensitive destination "Docs"
+  // and "docs" are two folders, and each must exist before its files are copied.
+  std::map<std::string, const TBackupFileInfo*> needed;
+  for (const auto& entry : FPlan.InfoAndFileList()) {
+    const TBackupInfo& info = *entry->BackupInfo;
+    if (info.IsArchiver) {
+      if (entry->CopyFileList.Count() > 0) {
+        needed.emplace(info.DestFolder, nullptr);
+      }
+      continue;
+    }
+    const TFolderPath* lastFolder = nullptr;
+    for (const auto& record : entry->CopyFileList) {
+      // Records of one folder share their folder object and mostly follow each other.
+      if (record->Folder() && record->Folder().get() == lastFolder) {
+        continue;
+      }
+      lastFolder = record->Folder().get();
+      const std::string& relative = record->RelativePath();
+      needed.emplace(relative.empty() ? info.DestFolder : JoinFolderLine(info.DestFolder, relative),
+                     record.get());
+    }
+  }
+
+  const bool isAttributeCopy = FIsFolderAttributeCopy || FIsFileCreationTimeCopy;
+  int index = 0;
+  for (const auto& [folder, record] : needed) {
+    if (index++ % 5 == 0 && StopCheck()) {
+      return;
+    }
+    if (FFs.IsDirectory(folder)) {
+      continue;
+    }
+    std::set<std::string> missing;
+    if (isAttributeCopy) {
+      CollectMissingFolders(folder, missing);
+    }
+    // A failure shows later, as the error of each file copied into the folder.
+    FFs.CreateDirs(folder);
+    if (record != nullptr && isAttributeCopy) {
+      const TBackupInfo& info = *record->BackupInfo;
+      CopyFolderAttributes(info.SourceFolder, info.DestFolder, record->RelativePath(), &missing);
+    }
+  }
+}
+
+void TBackup::CollectMissingFolders(const std::string& folder, std::set<std::string>& missing) {
+  const std::string path = WithoutTrailingSeparator(folder);
+  if (path.size() <= 1 || FFs.IsDirectory(path)) {
+    return;
+  }
+  const size_t slash = path.rfind('/');
+  if (slash != std::string::npos) {
+    CollectMissingFolders(slash == 0 ? std::string("/") : path.substr(0, slash), missing);
+  }
+  missing.insert(path);
+}
+
+void TBackup::CopyFolderAttributes(const std::string& sourceRoot, const std::string& destRoot,
+                                   const std::string& relativeFolder,
+                                   const std::set<std::string>* restriction) {
+  if (!FIsFolderAttributeCopy && !FIsFileCreationTimeCopy) {
+    return;
+  }
+  std::string source = sourceRoot;
+  std::string dest = destRoot;
+  size_t start = 0;
+  while (start < relativeFolder.size()) {
+    size_t end = relativeFolder.find('/', start);
+    if (end == std::string::npos) {
+      end = relativeFolder.size();
+    }
+    const std::string_view component(relativeFolder.data() + start, end - start);
+    start = end + 1;
+    if (component.empty()) {
+      continue;
+    }
+    source = JoinFolderLine(source, component);
+    dest = JoinFolderLine(dest, component);
+    if (restriction != nullptr && !restriction->contains(dest)) {
+      continue;
+    }
+    // Creation times cannot be set on Linux; that part succeeds without doing anything.
+    if (FIsFolderAttributeCopy) {
+      // The owner's write bit stays: a folder without it refuses new entries on Linux
+      // (Windows ignores a folder's read-only attribute), and this run and later ones
+      // must still write into it.
+      TFileStat stat;
+      if (FFs.StatTarget(source, stat) == 0) {
+        FFs.SetMode(dest, (stat.Mode & 07777) | kOwnerWrite);
+      }
+    }
+  }
+}
+
+void TBackup::DeleteMirroredFiles() {
+  TBackupInfoAndFileList& entries = FPlan.InfoAndFileList();
+  if (entries.IsDeleteFile() && ShowProgressWindow("ミラーリング中...", true)) {
+    Progress()->SetMarquee(true);
+  }
+  TMarqueeOff marqueeOff(IsShown() ? Progress() : nullptr);
+
+  if (FZipStep != nullptr) {
+    FZipStep->DeleteArchiveEntries(*this);
+  } else {
+    // Nothing removes archive members: none is listed as deleted.
+    for (const auto& entry : entries) {
+      if (entry->BackupInfo->IsArchiver) {
+        entry->DeleteFileList.Clear();
+      }
+    }
+  }
+
+  for (const auto& entry : entries) {
+    if (!entry->BackupInfo->IsArchiver) {
+      DeleteEntryFiles(*entry);
+    }
+  }
+  if (IsStop()) {
+    return;
+  }
+
+  // Deepest folders first, so that a parent emptied by its children's removal goes too.
+  TFolderList& folders = FPlan.DeleteFolderList();
+  for (int index = folders.Count() - 1; index >= 0; --index) {
+    const TFolderLine& line = folders[index];
+    if (index % 10 == 0) {
+      ShowProgressText(line.Line);
+      if (StopCheck()) {
+        return;
+      }
+    }
+    if (line.BackupInfo == nullptr || line.BackupInfo->IsArchiver) {
+      continue;
+    }
+    // Only empty folders go; looking first also spares a read-only folder that still holds
+    // files the forced removal's change of its mode.
+    std::vector<TDirEntry> contents;
+    if (FFs.ListDirectory(line.Line, contents) == 0 && contents.empty()) {
+      ForceRemoveDir(line.Line, FFs);
+    }
+  }
+}
+
+void TBackup::DeleteEntryFiles(TBackupInfoAndFile& entry) {
+  TFileInfoList& records = entry.DeleteFileList;
+  if (IsStop()) {
+    records.Clear();  // not reached: nothing of it was deleted
+    return;
+  }
+  const TBackupInfo& info = *entry.BackupInfo;
+  TTrash& trash = FTrash != nullptr ? *FTrash : TTrash::Default();
+  std::unordered_set<const TBackupFileInfo*> kept;
+  int index = 0;
+  for (; index < records.Count(); ++index) {
+    const TBackupFileInfo& record = records[index];
+    if (index % 20 == 0) {
+      ShowProgressText(record.FileName());
+      if (StopCheck()) {
+        break;
+      }
+    }
+    const std::string path = JoinFolderLine(info.DestFolder, record.RelativeName());
+    bool isDeleted = true;
+    if (info.IsOverrideHistory) {
+      if (FHistory != nullptr) {
+        FHistory->MoveToHistory(record, path);
+      } else {
+        // Without a history the old version would be lost: leave it and say so.
+        TFileStat stat;
+        if (FFs.Stat(path, stat) == 0) {
+          ErrorFileList().Add(MakeErrorRecord(record, kErrorHistoryUnavailable));
+          isDeleted = false;
+        }
+      }
+    } else if (info.IsRecycleBin) {
+      isDeleted = MoveToRecycleBin(path, trash);
+    } else {
+      isDeleted = ForceDeleteFile(path, FFs);
+    }
+    if (!isDeleted) {
+      kept.insert(&record);
+    }
+  }
+  // The records a stop left unreached were not deleted either.
+  for (int rest = index; rest < records.Count(); ++rest) {
+    kept.insert(&records[rest]);
+  }
+  if (!kept.empty()) {
+    records.RemoveIf([&](const TBackupFileInfo& record) { return kept.contains(&record); });
+  }
+}
+
+void TBackup::ZipEntries() {
+  if (FZipStep != nullptr) {
+    FZipStep->ZipEntries(*this);
+    return;
+  }
+  // No zip step in this program: say so for every file instead of reporting a backup
+  // that did not happen.
+  for (const auto& entry : FPlan.InfoAndFileList()) {
+    if (entry->BackupInfo->IsArchiver) {
+      for (const auto& record : entry->CopyFileList) {
+        ErrorFileList().Add(MakeErrorRecord(*record, kErrorNotSupported));
+      }
+    }
+  }
+}
+
+void TBackup::CopyFiles() {
+  TCopyFiles step(FPlan, FCopySuccessFileList, ErrorFileList(), FFs);
+  step.SetIsSilent(FIsSilent);
+  step.SetProgress(Progress());
+  step.SetOverrideHistory(FHistory);
+  step.SetAskOverwrite(FAskOverwrite);
+  step.CopyFiles();
+}
+
+void TBackup::CreatePlannedFolders() {
+  TFolderList& folders = FPlan.CopyFolderList();
+  for (int index = folders.Count() - 1; index >= 0; --index) {
+    const TFolderLine line = folders[index];
+    if (!FFs.IsDirectory(line.Line)) {
+      FFs.CreateDirs(line.Line);
+      if (line.BackupInfo != nullptr) {
+        const TBackupInfo& info = *line.BackupInfo;
+        CopyFolderAttributes(info.SourceFolder, info.DestFolder,
+                             RelativeToDest(line.Line, info.DestFolder), nullptr);
+      }
+    }
+    ShowProgressText(line.Line);
+    if (StopCheck()) {
+      return;
+    }
+  }
+}
+
+void TBackup::SyncDestinations() {
+  std::set<uint64_t> devices;
+  for (const auto& entry : FPlan.InfoAndFileList()) {
+    const TBackupInfo& info = *entry->BackupInfo;
+    TFileStat stat;
+    if (FFs.StatTarget(info.DestFolder, stat) != 0 || !devices.insert(stat.Device).second) {
+      continue;
+    }
+    const int code = FFs.SyncFileSystem(info.DestFolder);
+    if (code != 0) {
+      // The copies may not have reached the disk: the run must not look successful.
+      TBackupFileInfo folder;
+      folder.BackupInfo = &info;
+      const size_t slash = info.DestFolder.rfind('/');
+      if (slash == std::string::npos || info.DestFolder == "/") {
+        folder.SetFileName(std::string(), std::string(), info.DestFolder);
+      } else if (slash == 0) {
+        folder.SetFileName("/", std::string(), info.DestFolder.substr(1));
+      } else {
+        folder.SetFileName(std::string(), info.DestFolder.substr(0, slash),
+                           info.DestFolder.substr(slash + 1));
+      }
+      ErrorFileList().Add(MakeErrorRecord(folder, code));
+    }
+  }
+}
+
+}  // namespace kiv

@@ -1,0 +1,198 @@
+#pragma once
+// One backup run over a set of entries, read top to bottom:
+//   AddBackupInfo  the entries of the run, in order;
+//   Prepare        per entry: scan source and destination, filter, compare, plan
+//                  (PrepareEntry) - the preview may then drop items from the plan;
+//   Backup         create the folders the copies need, delete what mirroring removes,
+//                  write zip archives (TZipStep), copy the files (TCopyFiles), create the
+//                  remaining planned folders, flush the destination file systems.
+// Afterwards the caller reads the success and error lists and the counts for the result,
+// the log and the fast file-check database, then frees the run.
+//
+// Nothing here talks to a window: a TProgress shows what happens and carries stop and
+// pause, and the overwrite question goes through a callback.
+
+#include <memory>
+#include <set>
+#include <string>
+
+#include "engine/BackupInfoAndFile.h"
+#include "engine/BackupPlan.h"
+#include "engine/CopyFiles.h"
+#include "engine/FileInfoList.h"
+#include "engine/FolderInfo.h"
+#include "engine/FolderList.h"
+#include "engine/OverrideHistory.h"
+#include "engine/Progress.h"
+#include "platform/FileSystem.h"
+#include "platform/Trash.h"
+#include "settings/DateTime.h"
+
+namespace kiv {
+
+class TBackup;
+class TBackupInfo;
+
+// The zip step of a run: entries with IsArchiver keep their backup as one archive and are
+// left out of the file-by-file copy and deletion.
+class TZipStep {
+ public:
+  virtual ~TZipStep() = default;
+
+  // Removes from the archive of each mirroring zip entry the members listed in its delete
+  // list (keeping history copies when the entry asks for it); the delete list then names
+  // exactly the members removed. Called by the mirroring step before the other entries'
+  // deletions.
+  virtual void DeleteArchiveEntries(TBackup& backup) = 0;
+
+  // Writes the copy records of every zip entry into its archive; each file ends as a
+  // success or an error record of the run. Called after mirroring, before the copy step,
+  // unless the run was stopped.
+  virtual void ZipEntries(TBackup& backup) = 0;
+};
+
+class TBackup {
+ public:
+  explicit TBackup(TFileSystem& fs = TFileSystem::Default());
+  // Frees the plan with every entry and record, and the result lists.
+  ~TBackup();
+  TBackup(const TBackup&) = delete;
+  TBackup& operator=(const TBackup&) = delete;
+
+  // --- Configuration, before AddBackupInfo / Prepare ---
+
+  // No caption or text is shown, and nobody is asked anything (see TCopyFiles).
+  void SetIsSilent(bool value) { FIsSilent = value; }
+  bool IsSilent() const { return FIsSilent; }
+  // Display, stop and pause for the whole run; null: nothing shown, never stops.
+  void SetProgress(TProgress* progress);
+  TProgress* Progress() const { return FPlan.Progress(); }
+  // Folder for working files (the plain working copies of encrypted archives); empty: the
+  // program's own folder.
+  void SetWorkDir(std::string folder) { FWorkDir = std::move(folder); }
+  const std::string& WorkDir() const { return FWorkDir; }
+  // The key typed for this run, used by encrypted entries that store none. Handed to
+  // every entry, also to those added before.
+  void SetTempCipherKey(std::string key);
+  const std::string& TempCipherKey() const { return FTempCipherKey; }
+  // Mirroring also deletes history folders (asked for explicitly on the command line).
+  void SetIsMirroringOverrideHistory(bool value) { FPlan.SetIsMirroringOverrideHistory(value); }
+  bool IsMirroringOverrideHistory() const { return FPlan.IsMirroringOverrideHistory(); }
+  // Created destination folders get the permission bits of their source folders (the
+  // owner's write bit is always kept, so later runs can still write into them).
+  void SetIsFolderAttributeCopy(bool value) { FIsFolderAttributeCopy = value; }
+  bool IsFolderAttributeCopy() const { return FIsFolderAttributeCopy; }
+  // Linux cannot set creation times: the option is accepted and copying them is a no-op
+  // that succeeds.
+  void SetIsFileCreationTimeCopy(bool value) { FIsFileCreationTimeCopy = value; }
+  bool IsFileCreationTimeCopy() const { return FIsFileCreationTimeCopy; }
+  // The fast file-check database of the run (not owned; may be null).
+  void SetBackupHistoryDB(TBackupHistoryListing* database) { FBackupHistoryDB = database; }
+  // Keeps replaced and deleted files of history entries (not owned; may be null, see
+  // OverrideHistory.h for what a run without one does).
+  void SetOverrideHistory(TOverrideHistory* history) { FHistory = history; }
+  TOverrideHistory* OverrideHistory() const { return FHistory; }
+  // Writes the archives of zip entries (not owned). Without one, the files of zip entries
+  // become error records (code 50) and their archives are not touched.
+  void SetZipStep(TZipStep* zipStep) { FZipStep = zipStep; }
+  // The overwrite question of a visible run; empty: behave as a silent run.
+  void SetAskOverwrite(TAskOverwrite ask) { FAskOverwrite = std::move(ask); }
+  const TAskOverwrite& AskOverwriteHandler() const { return FAskOverwrite; }
+  // Where mirroring with the recycle bin sends files; default: the user's trash.
+  void SetTrash(TTrash& trash) { FTrash = &trash; }
+  TFileSystem& FileSystem() { return FFs; }
+
+  // --- The run ---
+
+  // Appends Info to the run. Removes one trailing "/" from its SourceFolder and DestFolder
+  // (the entry itself changes; "/" stays "/"). Info is borrowed and must outlive the run.
+  void AddBackupInfo(TBackupInfo& info);
+
+  // Builds the plan of every entry in the order added. A stop sets IsStop and returns with
+  // the plan made so far. Throws TKivError when an entry cannot be planned (see
+  // PrepareEntry); the run then ends.
+  void Prepare();
+
+  // Executes the plan: folders, mirroring, zip step, copies, planned folders; then flushes
+  // the destination file systems, so that a run that reports success survives a power cut
+  // right after it. A stop ends the current step and skips the later ones (the counts then
+  // stay 0). Per-file failures become error records; nothing is thrown for them.
+  void Backup();
+
+  // --- Results ---
+
+  TBackupPlan& Plan() { return FPlan; }
+  TBackupInfoAndFileList& InfoAndFileList() { return FPlan.InfoAndFileList(); }
+  // One record per file written; its FileName is the destination file (for zip entries,
+  // the source file added to the archive).
+  TFileInfoList& CopySuccessFileList() { return FCopySuccessFileList; }
+  // One record per failure of the run, from scanning and from copying; Attr holds the
+  // Windows-numbered error code.
+  TFileInfoList& ErrorFileList() { return FPlan.ErrorFileList(); }
+  const TFileInfoView& CopyFileList() { return FPlan.CopyFileList(); }
+  // After Backup: the files really deleted (or moved into history).
+  const TFileInfoView& DeleteFileList() { return FPlan.DeleteFileList(); }
+  TFolderList& CopyFolderList() { return FPlan.CopyFolderList(); }
+  TFolderList& DeleteFolderList() { return FPlan.DeleteFolderList(); }
+  bool DeleteCopyFileList(const TFileInfo* record) { return FPlan.DeleteCopyFileList(record); }
+
+  bool IsStop() const { return FPlan.IsStop(); }
+  int CopyFileCount() const { return FCopyFileCount; }
+  int DeleteFileCount() const { return FDeleteFileCount; }
+  int ErrorFileCount() const { return FErrorFileCount; }
+  // The start of Backup; names the history folders of the run.
+  TDateTime HistoryTime() const { return FHistoryTime; }
+
+ protected:
+  // The steps of Backup, in order.
+  void CreateCopyFolders();
+  void DeleteMirroredFiles();
+  void ZipEntries();
+  void CopyFiles();
+  void CreatePlannedFolders();
+  void SyncDestinations();
+
+ private:
+  // Shows Caption (and, when asked, the same text) unless the run is silent; true when
+  // something was shown.
+  bool ShowProgressWindow(const std::string& caption, bool showText);
+  void ShowProgressText(const std::string& text);
+  // Sets IsStop and returns true when the progress asks to stop.
+  bool StopCheck();
+  bool IsShown() const { return !FIsSilent && Progress() != nullptr; }
+
+  // Deletes the destination files of one entry's delete list, leaving in the list exactly
+  // the files deleted or handed to the history.
+  void DeleteEntryFiles(TBackupInfoAndFile& entry);
+  // Copies the attributes the run asks for (creation time, permission bits) from each
+  // folder of SourceRoot + "/" + RelativeFolder to its counterpart under DestRoot, from
+  // the top down; only to folders in Restriction when one is given. Failures are ignored.
+  void CopyFolderAttributes(const std::string& sourceRoot, const std::string& destRoot,
+                            const std::string& relativeFolder,
+                            const std::set<std::string>* restriction);
+  // Adds to Missing the folders from the first missing one down to Folder.
+  void CollectMissingFolders(const std::string& folder, std::set<std::string>& missing);
+  // Names the plain working copy of an encrypted zip entry and drops it when unneeded.
+  void NameWorkingCopy(TBackupInfoAndFile& entry, int index);
+  void DropUnneededWorkingCopy(TBackupInfoAndFile& entry);
+
+  TFileSystem& FFs;
+  TBackupPlan FPlan;
+  TFileInfoList FCopySuccessFileList;
+  TBackupHistoryListing* FBackupHistoryDB = nullptr;
+  TOverrideHistory* FHistory = nullptr;
+  TZipStep* FZipStep = nullptr;
+  TTrash* FTrash = nullptr;
+  TAskOverwrite FAskOverwrite;
+  std::string FWorkDir;
+  std::string FTempCipherKey;
+  TDateTime FHistoryTime = 0;
+  bool FIsSilent = false;
+  bool FIsFolderAttributeCopy = false;
+  bool FIsFileCreationTimeCopy = false;
+  int FCopyFileCount = 0;
+  int FDeleteFileCount = 0;
+  int FErrorFileCount = 0;
+};
+
+}  // namespace kiv

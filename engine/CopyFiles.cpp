@@ -1,0 +1,357 @@
+#include "engine/CopyFiles.h"
+
+#include "crypto/CipherKivBackupUnit.h"
+#include "crypto/CipherManager.h"
+#include "engine/FolderInfo.h"
+#include "platform/ErrorCode.h"
+#include "platform/KivError.h"
+#include "settings/BackupInfo.h"
+
+namespace kiv {
+
+namespace {
+
+constexpr uint32_t kOwnerWrite = 0200;
+
+// "/a/b/c.txt" -> "/a/b"; "/c.txt" -> "/".
+std::string ParentFolder(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) {
+    return ".";
+  }
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+}  // namespace
+
+// Opens a read-only folder for writing while a copy puts its file into it, and gives the
+// folder its mode back afterwards. Windows ignores the read-only attribute of folders, so
+// a folder the user made read-only must still take its backup copies.
+class TFolderWriteAccess {
+ public:
+  explicit TFolderWriteAccess(TFileSystem& fs) : FFs(fs) {}
+  ~TFolderWriteAccess() {
+    if (FIsOpened) {
+      FFs.SetMode(FFolder, FMode);
+    }
+  }
+  TFolderWriteAccess(const TFolderWriteAccess&) = delete;
+  TFolderWriteAccess& operator=(const TFolderWriteAccess&) = delete;
+
+  // True when Folder was read-only and is writable now.
+  bool Open(const std::string& folder) {
+    TFileStat stat;
+    if (FFs.StatTarget(folder, stat) != 0 || !stat.IsDirectory || !stat.IsReadOnly) {
+      return false;
+    }
+    FMode = stat.Mode & 07777;
+    if (FFs.SetMode(folder, FMode | kOwnerWrite) != 0) {
+      return false;
+    }
+    FFolder = folder;
+    FIsOpened = true;
+    return true;
+  }
+
+ private:
+  TFileSystem& FFs;
+  std::string FFolder;
+  uint32_t FMode = 0;
+  bool FIsOpened = false;
+};
+
+std::string OverwriteQuestionText(const std::string& destPath, TDateTime sourceTime,
+                                  TDateTime destTime) {
+  std::string text = destPath + " を上書きしてもいいですか?\n\n";
+  text += "バックアップ元： " + DateTimeToStr(sourceTime) + "\n";
+  text += "バックアップ先： " + (destTime != 0 ? DateTimeToStr(destTime) : std::string());
+  return text;
+}
+
+std::unique_ptr<TBackupFileInfo> MakeErrorRecord(const TBackupFileInfo& record, int code) {
+  auto error = std::make_unique<TBackupFileInfo>();
+  error->Assign(record);
+  error->Attr = code;
+  if (code == kErrorInvalidName) {
+    const std::string name = record.FileName();
+    if (HasInvalidNameCharacter(name)) {
+      const std::string escaped = EscapeInvalidName(name);
+      const size_t slash = escaped.rfind('/');
+      if (slash == std::string::npos) {
+        error->SetFileName(std::string(), std::string(), escaped);
+      } else if (slash == 0) {
+        error->SetFileName("/", std::string(), escaped.substr(1));
+      } else {
+        error->SetFileName(std::string(), escaped.substr(0, slash), escaped.substr(slash + 1));
+      }
+    }
+  }
+  return error;
+}
+
+TCopyFiles::TCopyFiles(TBackupPlan& plan, TFileInfoList& successList, TFileInfoList& errorList,
+                       TFileSystem& fs)
+    : FPlan(plan), FSuccessList(successList), FErrorList(errorList), FFs(fs) {}
+
+bool TCopyFiles::IsShown() const {
+  return !FIsSilent && FProgress != nullptr;
+}
+
+bool TCopyFiles::StopCheck() {
+  if (CheckStop(FProgress)) {
+    FPlan.SetIsStop(true);
+  }
+  return FPlan.IsStop();
+}
+
+void TCopyFiles::CopyFiles() {
+  FPlan.SetIsStop(false);
+  FIsOverrideYesToAll = false;
+  FIsOverrideNoToAll = false;
+  TBackupInfoAndFileList& entries = FPlan.InfoAndFileList();
+  if (IsShown()) {
+    int64_t total = 0;
+    for (const auto& entry : entries) {
+      if (!entry->BackupInfo->IsArchiver) {
+        total += entry->CopyFileList.Size();
+      }
+    }
+    FProgress->SetMax(total);
+    FProgress->SetPosition(0);
+  }
+  int64_t position = 0;
+  bool isCaptionShown = false;
+  for (const auto& entry : entries) {
+    if (FPlan.IsStop()) {
+      return;
+    }
+    // Zip entries write their archives in the zip step.
+    if (!entry->BackupInfo->IsArchiver) {
+      CopyEntry(*entry, position, isCaptionShown);
+    }
+  }
+}
+
+void TCopyFiles::CopyEntry(TBackupInfoAndFile& entry, int64_t& position, bool& isCaptionShown) {
+  const TBackupInfo& info = *entry.BackupInfo;
+  TFileInfoList& records = entry.CopyFileList;
+  if (records.Count() == 0) {
+    return;
+  }
+  if (!isCaptionShown) {
+    isCaptionShown = true;
+    if (IsShown()) {
+      FProgress->SetCaption("コピー中...");
+    }
+  }
+
+  std::unique_ptr<TCipherManager> cipher;
+  if (info.IsCipher) {
+    cipher = CreateCipherManager(info.CipherKey.empty() ? entry.TempCipherKey() : info.CipherKey);
+    // A stop acts inside the file being encrypted: the manager removes its partial output
+    // and the file ends as an error record with the code of an aborted request.
+    cipher->SetOnProgress([this](int64_t current, int64_t maximal) {
+      if (maximal <= 0) {
+        return;
+      }
+      if (IsShown()) {
+        FProgress->AddFileSize(current);
+      }
+      if (CheckStop(FProgress)) {
+        throw TSystemError("Stop", kErrorCancelled);
+      }
+    });
+  }
+
+  for (int index = 0; index < records.Count(); ++index) {
+    const TBackupFileInfo& record = records[index];
+    if (IsShown()) {
+      FProgress->SetPosition(position);
+      FProgress->SetText(record.FileName());
+    }
+    if (StopCheck()) {
+      return;
+    }
+    const std::string dest = JoinFolderLine(info.DestFolder, record.RelativeName());
+
+    bool isInHistory = false;
+    if (info.IsOverrideHistory) {
+      if (FHistory != nullptr) {
+        FHistory->MoveToHistory(record, dest);
+        isInHistory = true;
+      } else {
+        // Without a history the old version would be lost: leave it and say so.
+        TFileStat stat;
+        if (FFs.Stat(dest, stat) == 0) {
+          AddErrorRecord(record, kErrorHistoryUnavailable);
+          continue;
+        }
+      }
+    } else if (info.IsOverrideWarning && !AskOverwrite(dest, record)) {
+      continue;
+    }
+
+    const bool isCopied = cipher ? CopyCipherFileItem(*cipher, record, dest)
+                                 : CopyFileItem(record, dest);
+    // Creation times cannot be set on Linux: copying them is a no-op that succeeds.
+    if (!isCopied) {
+      if (isInHistory) {
+        FHistory->RestoreFromHistory(record, dest);
+      }
+      if (FLastErrorCode == kErrorCancelled && StopCheck()) {
+        return;
+      }
+    }
+    position += record.Size;
+  }
+}
+
+bool TCopyFiles::CopyFileItem(const TBackupFileInfo& record, const std::string& dest) {
+  const std::string source = record.FileName();
+  const TFileSystem::TCopyProgress onProgress = [this](int64_t bytesDone) {
+    if (IsShown()) {
+      FProgress->AddFileSize(bytesDone);
+    }
+    return !CheckStop(FProgress);
+  };
+  const int code = WriteThroughTemp(dest, [&](const std::string& tempPath) {
+    return FFs.CopyFile(source, tempPath, onProgress);
+  });
+  if (code != 0) {
+    AddErrorRecord(record, code);
+    return false;
+  }
+  AddSuccessRecord(record);
+  return true;
+}
+
+bool TCopyFiles::CopyCipherFileItem(TCipherManager& cipher, const TBackupFileInfo& record,
+                                    const std::string& dest) {
+  const std::string source = record.FileName();
+  const bool isDecode =
+      record.BackupInfo != nullptr && record.BackupInfo->CipherKind == ctCipherDecode;
+  const int code = WriteThroughTemp(dest, [&](const std::string& tempPath) {
+    try {
+      if (isDecode) {
+        cipher.DecodeFile(source, tempPath);
+      } else {
+        cipher.EncodeFile(source, tempPath);
+      }
+      return 0;
+    } catch (const TSystemError& error) {
+      // A failure that carried no code still must not pass for a success.
+      return error.Code() != 0 ? error.Code() : kErrorFileCorrupt;
+    }
+  });
+  if (code != 0) {
+    AddErrorRecord(record, code);
+    return false;
+  }
+  AddSuccessRecord(record);
+  return true;
+}
+
+int TCopyFiles::WriteThroughTemp(const std::string& dest, const TWriter& writer) {
+  const std::string folder = ParentFolder(dest);
+  const std::string prefix(kCopyTempPrefix);
+  TFolderWriteAccess access(FFs);
+  std::string tempPath;
+  int code = FFs.CreateUniqueFile(folder, prefix, tempPath);
+  if (code == kErrorAccessDenied && access.Open(folder)) {
+    code = FFs.CreateUniqueFile(folder, prefix, tempPath);
+  }
+  if (code != 0) {
+    return code;
+  }
+  code = writer(tempPath);
+  if (code == 0) {
+    code = FinishProtectedCopy(tempPath, dest, access);
+  }
+  if (code != 0) {
+    TFileStat stat;
+    if (FFs.Stat(tempPath, stat) == 0) {
+      FFs.DeleteFile(tempPath);
+    }
+  }
+  return code;
+}
+
+// Renaming over the old file replaces it in one step, also when it is read-only (on Linux
+// the folder's write bit decides). The old file is never deleted first, so a refused
+// rename leaves it in place.
+int TCopyFiles::FinishProtectedCopy(const std::string& tempPath, const std::string& dest,
+                                    TFolderWriteAccess& access) {
+  int code = FFs.Rename(tempPath, dest);
+  if (code == kErrorAccessDenied && access.Open(ParentFolder(dest))) {
+    code = FFs.Rename(tempPath, dest);
+  }
+  return code;
+}
+
+bool TCopyFiles::AskOverwrite(const std::string& dest, const TBackupFileInfo& record) {
+  if (FIsOverrideYesToAll) {
+    return true;
+  }
+  if (FIsOverrideNoToAll) {
+    return false;
+  }
+  TFileStat stat;
+  if (FFs.Stat(dest, stat) != 0) {
+    return true;
+  }
+  if (FIsSilent || !FAskOverwrite) {
+    // Nobody can answer: the existing file stays, and the result says why it was skipped.
+    AddErrorRecord(record, kErrorFileExists);
+    return false;
+  }
+  TOverwriteQuestion question;
+  question.DestPath = dest;
+  question.SourceTime = record.Time;
+  TFileStat target;
+  if (FFs.StatTarget(dest, target) == 0) {
+    timespec time{};
+    time.tv_sec = static_cast<time_t>(target.MTimeSeconds);
+    time.tv_nsec = target.MTimeNanoseconds;
+    question.DestTime = DateTimeFromTimespec(time);
+  }
+  question.Text = OverwriteQuestionText(dest, question.SourceTime, question.DestTime);
+  switch (FAskOverwrite(question)) {
+    case TOverwriteAnswer::oaNo:
+      return false;
+    case TOverwriteAnswer::oaNoToAll:
+      FIsOverrideNoToAll = true;
+      return false;
+    case TOverwriteAnswer::oaYesToAll:
+      FIsOverrideYesToAll = true;
+      return true;
+    case TOverwriteAnswer::oaYes:
+      break;
+  }
+  return true;
+}
+
+void TCopyFiles::AddSuccessRecord(const TBackupFileInfo& record) {
+  auto success = std::make_unique<TBackupFileInfo>();
+  success->Assign(record);
+  if (record.BackupInfo != nullptr) {
+    if (record.BackupInfo != FLastEntry) {
+      FLastEntry = record.BackupInfo;
+      FLastDestBase =
+          std::make_shared<const std::string>(JoinFolderLine(record.BackupInfo->DestFolder, ""));
+      FLastSourceFolder.reset();
+    }
+    if (!FLastSourceFolder || record.Folder() != FLastSourceFolder) {
+      FLastSourceFolder = record.Folder();
+      FLastDestFolder = MakeFolder(FLastDestBase, record.RelativePath());
+    }
+    success->SetFolder(FLastDestFolder);
+  }
+  FSuccessList.Add(std::move(success));
+}
+
+void TCopyFiles::AddErrorRecord(const TBackupFileInfo& record, int code) {
+  FLastErrorCode = code;
+  FErrorList.Add(MakeErrorRecord(record, code));
+}
+
+}  // namespace kiv

@@ -1,0 +1,141 @@
+#pragma once
+// The copy step of a run: one destination file for each planned copy record of every entry
+// that is not a zip archive, written as a plain copy or through the entry's cipher, and
+// recorded as either a success or an error record of the run. A failing file never ends
+// the step; a stop ends it between files or inside the file being copied.
+//
+// Every copy is written to a new temporary file created exclusively in the destination's
+// folder ("KivBackup" + a unique number) and renamed over the destination only when it is
+// complete. So a stop, a failure or a crash never leaves a partly written file under the
+// real name and never destroys the old version, and two runs writing into the same folder
+// never share a temporary name. An entry's "protect the destination file" option is thus
+// always in effect.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/BackupPlan.h"
+#include "engine/FileInfo.h"
+#include "engine/FileInfoList.h"
+#include "engine/OverrideHistory.h"
+#include "engine/Progress.h"
+#include "platform/FileSystem.h"
+#include "settings/DateTime.h"
+
+namespace kiv {
+
+class TCipherManager;
+class TFolderWriteAccess;
+
+// Start of the temporary names copies are written under, in the destination's folder.
+inline constexpr std::string_view kCopyTempPrefix = "KivBackup";
+
+// Error code recorded for an existing destination file of an entry that keeps history when
+// the run has no history object: the file is neither overwritten nor deleted.
+inline constexpr int kErrorHistoryUnavailable = 50;  // "the request is not supported"
+
+enum class TOverwriteAnswer { oaYes, oaNo, oaNoToAll, oaYesToAll };
+
+struct TOverwriteQuestion {
+  std::string DestPath;
+  TDateTime SourceTime = 0;
+  TDateTime DestTime = 0;  // 0 when the destination's time cannot be read
+  std::string Text;        // the whole question as it is shown
+};
+
+// Asks the person at the screen whether an existing destination file may be overwritten.
+using TAskOverwrite = std::function<TOverwriteAnswer(const TOverwriteQuestion&)>;
+
+// The question text: DestPath + " を上書きしてもいいですか?", an empty line, then the
+// source's and the destination's times (the destination's empty when unknown).
+std::string OverwriteQuestionText(const std::string& destPath, TDateTime sourceTime,
+                                  TDateTime destTime);
+
+// An error record for Record: a copy bound to the same entry with Attr = Code. For code
+// 123 (invalid name) TAB, CR and LF in the file name are written as [09], [0D] and [0A],
+// and the record then holds the rewritten full name (empty base path), so that the
+// tab-separated result files stay readable.
+std::unique_ptr<TBackupFileInfo> MakeErrorRecord(const TBackupFileInfo& record, int code);
+
+class TCopyFiles {
+ public:
+  // The plan gives the entries and the stop flag; success and error records are appended
+  // to the two lists. All are borrowed for the life of this object.
+  TCopyFiles(TBackupPlan& plan, TFileInfoList& successList, TFileInfoList& errorList,
+             TFileSystem& fs = TFileSystem::Default());
+  TCopyFiles(const TCopyFiles&) = delete;
+  TCopyFiles& operator=(const TCopyFiles&) = delete;
+
+  // A silent run shows nothing and cannot ask: the overwrite question is answered "no"
+  // for an existing file, which is recorded as an error (code 80).
+  void SetIsSilent(bool value) { FIsSilent = value; }
+  // Display and stop; null: nothing shown, never stops.
+  void SetProgress(TProgress* progress) { FProgress = progress; }
+  // Where replaced files go for entries that keep history; null: see kErrorHistoryUnavailable.
+  void SetOverrideHistory(TOverrideHistory* history) { FHistory = history; }
+  // The overwrite question of a visible run; empty: behave as a silent run.
+  void SetAskOverwrite(TAskOverwrite ask) { FAskOverwrite = std::move(ask); }
+
+  // The whole step over every entry of the plan, in run order. Clears and then may set
+  // the plan's IsStop; clears the "all" answers of the overwrite question first.
+  void CopyFiles();
+
+  // Plain copy of Record's file to Dest (contents, permission bits, last-write time with
+  // nanoseconds, user.* extended attributes). Appends the success or the error record;
+  // true on success. On failure Dest is as it was.
+  bool CopyFileItem(const TBackupFileInfo& record, const std::string& dest);
+
+  // Encrypts Record's file into Dest with Cipher (decrypts it when the entry's CipherKind
+  // is ctCipherDecode); Dest gets the source's permission bits and its last-write time cut
+  // to 2 seconds. Records and returns as CopyFileItem.
+  bool CopyCipherFileItem(TCipherManager& cipher, const TBackupFileInfo& record,
+                          const std::string& dest);
+
+  // Whether Dest may be written for Record: yes when it does not exist or an "all" answer
+  // says so; otherwise asks (see SetAskOverwrite and SetIsSilent).
+  bool AskOverwrite(const std::string& dest, const TBackupFileInfo& record);
+
+  bool IsOverrideYesToAll() const { return FIsOverrideYesToAll; }
+  bool IsOverrideNoToAll() const { return FIsOverrideNoToAll; }
+
+ private:
+  using TWriter = std::function<int(const std::string& tempPath)>;
+
+  // Creates the temporary file beside Dest, lets Writer fill it, and renames it over
+  // Dest; a read-only folder is opened for this and gets its mode back. Returns 0 or the
+  // error code; on failure the temporary is gone and Dest is unchanged.
+  int WriteThroughTemp(const std::string& dest, const TWriter& writer);
+  // Renames the complete temporary over Dest, opening a read-only folder for it when the
+  // folder refuses. Returns 0 or the error code; Dest is then unchanged.
+  int FinishProtectedCopy(const std::string& tempPath, const std::string& dest,
+                          TFolderWriteAccess& access);
+  void AddSuccessRecord(const TBackupFileInfo& record);
+  void AddErrorRecord(const TBackupFileInfo& record, int code);
+  void CopyEntry(TBackupInfoAndFile& entry, int64_t& position, bool& isWindowShown);
+  // Sets the plan's IsStop and returns true when the progress asks to stop.
+  bool StopCheck();
+  // True when a progress is set and the run is not silent.
+  bool IsShown() const;
+
+  TBackupPlan& FPlan;
+  TFileInfoList& FSuccessList;
+  TFileInfoList& FErrorList;
+  TFileSystem& FFs;
+  TProgress* FProgress = nullptr;
+  TOverrideHistory* FHistory = nullptr;
+  TAskOverwrite FAskOverwrite;
+  bool FIsSilent = false;
+  bool FIsOverrideYesToAll = false;
+  bool FIsOverrideNoToAll = false;
+  int FLastErrorCode = 0;
+
+  // Success records of one destination folder share one folder object, as scan records do.
+  TFolderRef FLastSourceFolder;  // held, so its address is never reused meanwhile
+  const TBackupInfo* FLastEntry = nullptr;
+  std::shared_ptr<const std::string> FLastDestBase;
+  TFolderRef FLastDestFolder;
+};
+
+}  // namespace kiv

@@ -1,0 +1,166 @@
+#include "engine/FolderCompare.h"
+
+#include <memory>
+#include <stdexcept>
+
+#include "settings/BackupInfo.h"
+
+namespace kiv {
+
+bool IsFileTimeNewer(TDateTime later, TDateTime earlier) {
+  return later - earlier > kFileTimeTolerance;
+}
+
+bool IsFileTimeDiffer(TDateTime a, TDateTime b) {
+  return IsFileTimeNewer(a, b) || IsFileTimeNewer(b, a);
+}
+
+namespace {
+
+constexpr uint64_t kFnvOffset = 14695981039346656037ull;
+constexpr uint64_t kFnvPrime = 1099511628211ull;
+
+// FNV-1a over the text with ASCII letters folded, continuing from State.
+uint64_t HashFolded(uint64_t state, std::string_view text) {
+  for (unsigned char c : text) {
+    if (c >= 'a' && c <= 'z') {
+      c = static_cast<unsigned char>(c - 'a' + 'A');
+    }
+    state = (state ^ c) * kFnvPrime;
+  }
+  return state;
+}
+
+// Spreads the bits so that the table can use the low ones.
+uint64_t Finish(uint64_t state) {
+  state ^= state >> 33;
+  state *= 0xff51afd7ed558ccdull;
+  state ^= state >> 33;
+  return state;
+}
+
+// Names hold no separator, so two relative names are equal exactly when their folders
+// and their names are.
+bool SameRelativeName(const TFileInfo& a, const TFileInfo& b) {
+  if (a.Folder() != b.Folder() && !SameName(a.RelativePath(), b.RelativePath())) {
+    return false;
+  }
+  return SameName(a.Name(), b.Name());
+}
+
+}  // namespace
+
+TRelativeNameIndex::TRelativeNameIndex(const TFileInfoList& list) {
+  size_t capacity = 16;
+  while (capacity < static_cast<size_t>(list.Count()) * 2) {
+    capacity *= 2;
+  }
+  FSlots.resize(capacity);
+  FMask = capacity - 1;
+  for (const auto& item : list) {
+    const uint64_t hash = HashOf(*item);
+    for (size_t i = hash & FMask;; i = (i + 1) & FMask) {
+      TSlot& slot = FSlots[i];
+      if (slot.Record == nullptr) {
+        slot = {hash, item.get()};
+        break;
+      }
+      if (slot.Hash == hash && SameRelativeName(*slot.Record, *item)) {
+        break;  // the first record of a name stays
+      }
+    }
+  }
+}
+
+uint64_t TRelativeNameIndex::HashOf(const TFileInfo& record) {
+  const TFolderRef& folder = record.Folder();
+  if (folder != FLastFolder || folder == nullptr) {
+    FLastFolder = folder;
+    const std::string& relative = record.RelativePath();
+    FLastFolderState = kFnvOffset;
+    if (!relative.empty()) {
+      FLastFolderState = HashFolded(FLastFolderState, relative);
+      FLastFolderState = HashFolded(FLastFolderState, "/");
+    }
+  }
+  return Finish(HashFolded(FLastFolderState, record.Name()));
+}
+
+const TBackupFileInfo* TRelativeNameIndex::Find(const TFileInfo& record) {
+  const uint64_t hash = HashOf(record);
+  for (size_t i = hash & FMask;; i = (i + 1) & FMask) {
+    const TSlot& slot = FSlots[i];
+    if (slot.Record == nullptr) {
+      return nullptr;
+    }
+    if (slot.Hash == hash && SameRelativeName(*slot.Record, record)) {
+      return slot.Record;
+    }
+  }
+}
+
+namespace {
+
+// Entries that copy everything need no destination lookup at all.
+bool IsCopyAll(const TBackupInfo& info) {
+  return info.BackupCondition.BackupType == btAlways ||
+         (info.IsArchiver && info.ArchiverMode == amFull);
+}
+
+}  // namespace
+
+bool IsCopyNeeded(const TBackupInfo& info, const TFileInfo& source, const TFileInfo* dest) {
+  if (IsCopyAll(info)) {
+    return true;
+  }
+  const TBackupCondition& condition = info.BackupCondition;
+  if (dest == nullptr) {
+    return condition.IsNew;
+  }
+  // "Newer" wins over "different time": with both set, an older source is left alone.
+  if (condition.IsTime) {
+    if (IsFileTimeNewer(source.Time, dest->Time)) {
+      return true;
+    }
+  } else if (condition.IsDifferTime) {
+    if (IsFileTimeDiffer(source.Time, dest->Time)) {
+      return true;
+    }
+  }
+  return condition.IsSize && source.Size != dest->Size;
+}
+
+void TFolderCompare::Compare() {
+  if (FSourceFileList == nullptr || FCopyFileList == nullptr || FBackupInfo == nullptr) {
+    throw std::logic_error("TFolderCompare: source list, copy list and entry must be set");
+  }
+  const TBackupInfo& info = *FBackupInfo;
+  const bool copyAll = IsCopyAll(info);
+  if (!copyAll && FDestFileList == nullptr) {
+    throw std::logic_error("TFolderCompare: the destination list must be set");
+  }
+  FTerminated = false;
+  std::unique_ptr<TRelativeNameIndex> destIndex;
+  if (!copyAll) {
+    destIndex = std::make_unique<TRelativeNameIndex>(*FDestFileList);
+  }
+  for (const auto& item : *FSourceFileList) {
+    const TBackupFileInfo& source = *item;
+    bool copy = copyAll;
+    if (!copyAll) {
+      copy = IsCopyNeeded(info, source, destIndex->Find(source));
+    }
+    if (copy) {
+      auto record = std::make_unique<TBackupFileInfo>();
+      record->Assign(source);
+      record->BackupInfo = &info;
+      FCopyFileList->Add(std::move(record));
+    }
+    if (CheckStop(FProgress)) {
+      FTerminated = true;
+      return;
+    }
+  }
+}
+
+}  // namespace kiv

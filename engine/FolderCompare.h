@@ -1,0 +1,93 @@
+#pragma once
+// Which source files an entry copies: each filtered source record is held against the
+// destination listing (disk, archive or fast file-check database) under the entry's copy
+// conditions, and the ones to copy are appended, as new records bound to the entry, to
+// the entry's copy list in the order of the filtered source list.
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/FileInfo.h"
+#include "engine/FileInfoList.h"
+#include "engine/Progress.h"
+#include "settings/DateTime.h"
+
+namespace kiv {
+
+class TBackupInfo;
+
+// Two file times differ only when they are more than three seconds apart: FAT volumes,
+// zip members and the fast file-check database keep times in 2-second steps, and a copy
+// must not be repeated on every run because of that rounding.
+constexpr TDateTime kFileTimeTolerance = 3.0 / 86400.0;
+
+// True when Later lies more than the tolerance after Earlier.
+bool IsFileTimeNewer(TDateTime later, TDateTime earlier);
+// True when the two times lie more than the tolerance apart, in either direction.
+bool IsFileTimeDiffer(TDateTime a, TDateTime b);
+
+// The copy decision for one source record. Dest is the destination record of the same
+// relative name, or null when the destination has none. Attributes play no part.
+bool IsCopyNeeded(const TBackupInfo& info, const TFileInfo& source, const TFileInfo* dest);
+
+// Finds records of a list by relative name under the suite's name comparison (ASCII
+// letters without case, everything else exact). Built in one pass without allocating per
+// record: an open-addressing table of name hashes, where the hash of a folder's part is
+// computed once for all its records. A binary search of the list would chase a record
+// and its folder through memory at every step; with a hundred thousand records that made
+// planning as slow as the scan itself. The list must not change while the index is used.
+class TRelativeNameIndex {
+ public:
+  explicit TRelativeNameIndex(const TFileInfoList& list);
+  TRelativeNameIndex(const TRelativeNameIndex&) = delete;
+  TRelativeNameIndex& operator=(const TRelativeNameIndex&) = delete;
+
+  // The record whose relative name equals Record's, or null. With several such records
+  // (names differing only in ASCII case) the first of the list.
+  const TBackupFileInfo* Find(const TFileInfo& record);
+
+ private:
+  struct TSlot {
+    uint64_t Hash = 0;
+    const TBackupFileInfo* Record = nullptr;  // null: empty slot
+  };
+
+  uint64_t HashOf(const TFileInfo& record);
+
+  std::vector<TSlot> FSlots;
+  size_t FMask = 0;
+  // Hash state after the folder part of the last record's folder. The folder is held, so
+  // that a new folder can never turn up at a freed one's address and match.
+  TFolderRef FLastFolder;
+  uint64_t FLastFolderState = 0;
+};
+
+class TFolderCompare {
+ public:
+  TFolderCompare() = default;
+  TFolderCompare(const TFolderCompare&) = delete;
+  TFolderCompare& operator=(const TFolderCompare&) = delete;
+
+  // The lists are borrowed for the duration of Compare; none is reordered.
+  void SetSourceFileList(const TFileInfoList& list) { FSourceFileList = &list; }
+  void SetDestFileList(const TFileInfoList& list) { FDestFileList = &list; }
+  void SetCopyFileList(TFileInfoList& list) { FCopyFileList = &list; }
+  void SetBackupInfo(const TBackupInfo& info) { FBackupInfo = &info; }
+  void SetProgress(TProgress* progress) { FProgress = progress; }
+
+  // Appends a copy of every source record to copy, its BackupInfo set to the entry.
+  // Checks for a stop after each record; a stop sets Terminated and returns at once,
+  // the records appended so far staying in the copy list.
+  void Compare();
+  bool Terminated() const { return FTerminated; }
+
+ private:
+  const TFileInfoList* FSourceFileList = nullptr;
+  const TFileInfoList* FDestFileList = nullptr;
+  TFileInfoList* FCopyFileList = nullptr;
+  const TBackupInfo* FBackupInfo = nullptr;
+  TProgress* FProgress = nullptr;
+  bool FTerminated = false;
+};
+
+}  // namespace kiv

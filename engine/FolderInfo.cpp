@@ -1,0 +1,277 @@
+#include "engine/FolderInfo.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "platform/ErrorCode.h"
+#include "platform/FileSystem.h"
+#include "platform/KivError.h"
+
+namespace kiv {
+
+namespace {
+
+constexpr int64_t kSecondsPerDay = 86400;
+constexpr int64_t kUnixEpochDay = 25569;  // 1970-01-01 as a TDateTime day
+
+int64_t FloorDiv(int64_t value, int64_t divisor) {
+  int64_t quotient = value / divisor;
+  if (value % divisor != 0 && value < 0) --quotient;
+  return quotient;
+}
+
+// Local minus UTC at Time, in seconds, as the C library's zone rules give it.
+bool OffsetAt(int64_t time, int64_t& offset) {
+  const std::time_t t = static_cast<std::time_t>(time);
+  std::tm local{};
+  if (localtime_r(&t, &local) == nullptr) return false;
+  offset = static_cast<int64_t>(timegm(&local)) - time;
+  return true;
+}
+
+int32_t AttributesOf(const TWalkEntry& entry) {
+  int32_t attr = 0;
+  if ((entry.Mode & S_IWUSR) == 0) attr |= faReadOnly;
+  if (!entry.Name.empty() && entry.Name[0] == '.') attr |= faHidden;
+  if (entry.IsSymlink) attr |= faSymLink;
+  return attr;
+}
+
+// The scanned root with its trailing separator ("/" stays "/").
+std::shared_ptr<const std::string> BasePathOf(const std::string& name) {
+  return std::make_shared<const std::string>(!name.empty() && name.back() == '/' ? name
+                                                                                 : name + "/");
+}
+
+std::string JoinRelative(const std::string& parent, std::string_view name) {
+  std::string relative;
+  relative.reserve(parent.size() + 1 + name.size());
+  relative += parent;
+  if (!parent.empty()) relative += '/';
+  relative += name;
+  return relative;
+}
+
+}  // namespace
+
+bool IsBrokenFolderCode(int code) {
+  switch (code) {
+    case kErrorBadNetPath:           // 53: stale or lost network mount
+    case 54:                         // network busy
+    case kErrorUnrecognizedVolume:   // 1005: no medium
+    case kErrorFileCorrupt:          // 1392: I/O error
+    case 1393:                       // disk corrupt
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool HasInvalidNameCharacter(std::string_view name) {
+  return name.find_first_of("\t\r\n") != std::string_view::npos;
+}
+
+std::string EscapeInvalidName(std::string_view name) {
+  std::string escaped;
+  escaped.reserve(name.size() + 8);
+  for (char c : name) {
+    switch (c) {
+      case '\t': escaped += "[09]"; break;
+      case '\r': escaped += "[0D]"; break;
+      case '\n': escaped += "[0A]"; break;
+      default: escaped += c; break;
+    }
+  }
+  return escaped;
+}
+
+TDateTime TFileTimeConverter::Convert(int64_t seconds, int32_t nanoseconds) {
+  const int64_t day = FloorDiv(seconds, kSecondsPerDay);
+  TSlot& slot = FSlots[static_cast<uint64_t>(day) % kSlots];
+  if (slot.Day != day) {
+    slot.Day = day;
+    int64_t first = 0;
+    int64_t last = 0;
+    slot.IsSteady = OffsetAt(day * kSecondsPerDay, first) &&
+                    OffsetAt(day * kSecondsPerDay + kSecondsPerDay - 1, last) && first == last;
+    slot.Offset = first;
+  }
+  const int64_t local = seconds + slot.Offset;
+  const int64_t localDay = FloorDiv(local, kSecondsPerDay);
+  if (!slot.IsSteady || localDay + kUnixEpochDay < 0) {
+    // Days of a zone change, and dates before 1899-12-30 (whose encoding runs the time of
+    // day backwards), take the exact way.
+    timespec time{};
+    time.tv_sec = static_cast<std::time_t>(seconds);
+    time.tv_nsec = nanoseconds;
+    return DateTimeFromTimespec(time);
+  }
+  // The same arithmetic as DateTimeFromTimespec, so both give identical values.
+  const double secondsOfDay = static_cast<double>(local - localDay * kSecondsPerDay) +
+                              static_cast<double>(nanoseconds) / 1e9;
+  return static_cast<double>(localDay + kUnixEpochDay) + secondsOfDay / 86400.0;
+}
+
+TFolderInfo::TFolderInfo() { DisplayProgressBarFormFrequency = 30; }
+
+void TFolderInfo::CollectFiles() {
+  FBasePath = BasePathOf(Name);
+  if (IsHighSpeedFileCheck) {
+    // The database gives its listing in one go; a stop in the middle would leave half a
+    // listing, so the stop button waits.
+    if (Progress != nullptr) Progress->SetStopEnabled(false);
+    if (BackupHistoryDB != nullptr && FileInfoList != nullptr) {
+      BackupHistoryDB->ListFolder(Name, *FileInfoList, IsSubFolder, BackupInfo);
+    }
+    if (Progress != nullptr) Progress->SetStopEnabled(true);
+  } else if (IsArchiver) {
+    if (Progress != nullptr) Progress->SetStopEnabled(false);
+    TFileSystem& fileSystem = TFileSystem::Default();
+    if (fileSystem.Exists(Name) && !fileSystem.IsDirectory(Name)) {
+      ListArchive();  // a missing archive lists nothing: the first run creates it
+    }
+    if (Progress != nullptr) Progress->SetStopEnabled(true);
+  } else {
+    ScanFolder(Name);
+  }
+}
+
+void TFolderInfo::ListArchive() {}
+
+std::string TFolderInfo::BrokenFolderMessage(int code, const std::string& path) const {
+  return "フォルダのチェックに失敗しました[" + std::to_string(code) +
+         "]\r\nフォルダが壊れている可能性があります\r\n" + path;
+}
+
+std::string TFolderInfo::FullPath(const std::string& relative) const {
+  return relative.empty() ? Name : *FBasePath + relative;
+}
+
+void TFolderInfo::ScanFolder(const std::string& path) {
+  if (!FBasePath) FBasePath = BasePathOf(Name);
+  // The folder's place below Name ("" for Name itself).
+  std::string relative;
+  if (path.size() > FBasePath->size() && path.compare(0, FBasePath->size(), *FBasePath) == 0) {
+    relative = path.substr(FBasePath->size());
+    while (!relative.empty() && relative.back() == '/') relative.pop_back();
+  }
+
+  std::unique_ptr<TDirectoryHandle> folder;
+  FLastCode = Walker->OpenFolder(path, folder);
+  if (FLastCode != 0) {
+    if (relative.empty() && FLastCode == kErrorFileNotFound) {
+      return;  // a destination that does not exist yet has no files
+    }
+    FolderFailed(FLastCode, relative, path + "/");
+    return;
+  }
+  std::vector<TFolderId> ancestors{{folder->Device, folder->Inode}};
+  ScanOpenFolder(*folder, relative, ancestors);
+}
+
+void TFolderInfo::FolderFailed(int code, const std::string& relative,
+                               const std::string& messagePath) {
+  if (IsBrokenFolderCode(code)) {
+    throw TKivError(BrokenFolderMessage(code, messagePath));
+  }
+  // The record names the folder as its parent's entry ("" for the root itself).
+  const std::string::size_type slash = relative.rfind('/');
+  const std::string parent = slash == std::string::npos ? std::string() : relative.substr(0, slash);
+  std::string name = slash == std::string::npos ? relative : relative.substr(slash + 1);
+  AddErrorRecord(MakeFolder(FBasePath, parent), std::move(name), code);
+  AddSkippedFolder(relative);
+}
+
+void TFolderInfo::ScanOpenFolder(TDirectoryHandle& folder, const std::string& relative,
+                                 std::vector<TFolderId>& ancestors) {
+  // One folder object for every record of this directory.
+  const TFolderRef here = MakeFolder(FBasePath, relative);
+  if (IsSubFolder && !IsSubFolderList && FolderList != nullptr) {
+    FolderList->Add(relative, BackupInfo);
+  }
+
+  TWalkEntry entry;
+  std::string lastName;  // only for the message of a failed read
+  for (;;) {
+    if (CheckStop()) return;
+    FLastCode = Walker->ReadEntry(folder, entry);
+    if (FLastCode == kWalkNoMoreEntries) return;
+    if (FLastCode != 0) {
+      FolderFailed(FLastCode, relative, FullPath(relative) + "/" + lastName);
+      return;
+    }
+    if (HasInvalidNameCharacter(entry.Name)) {
+      AddErrorRecord(here, EscapeInvalidName(entry.Name), kErrorInvalidName);
+      continue;
+    }
+
+    switch (entry.Type) {
+      case TFileType::ftDirectory: {
+        const std::string childRelative = JoinRelative(relative, entry.Name);
+        if (IsSubFolderList && FolderList != nullptr) {
+          FolderList->Add(childRelative, BackupInfo);
+        }
+        if (!IsSubFolder) break;
+        const std::string childName(entry.Name);  // the entry is reused by the child's walk
+        std::unique_ptr<TDirectoryHandle> child;
+        FLastCode = Walker->OpenSubFolder(folder, childName, child);
+        if (FLastCode != 0) {
+          FolderFailed(FLastCode, childRelative, FullPath(childRelative) + "/");
+          break;
+        }
+        const TFolderId id{child->Device, child->Inode};
+        if (std::find(ancestors.begin(), ancestors.end(), id) != ancestors.end()) {
+          break;  // a link back up the path: already listed through the ancestor
+        }
+        ancestors.push_back(id);
+        ScanOpenFolder(*child, childRelative, ancestors);
+        ancestors.pop_back();
+        if (Terminated()) return;
+        lastName = childName;
+        continue;
+      }
+      case TFileType::ftFile:
+        if (entry.Error != 0) {
+          if (entry.Error != kErrorFileNotFound) {
+            AddErrorRecord(here, std::string(entry.Name), entry.Error);
+          }
+          break;  // vanished since it was listed: nothing to back up
+        }
+        FoundFile(here, entry);
+        break;
+      case TFileType::ftSymlink:
+        // A link whose target cannot be reached: its data cannot be backed up.
+        AddErrorRecord(here, std::string(entry.Name),
+                       entry.Error != 0 ? entry.Error : kErrorFileNotFound);
+        break;
+      case TFileType::ftOther:
+        if (entry.Error != 0 && entry.Error != kErrorFileNotFound) {
+          AddErrorRecord(here, std::string(entry.Name), entry.Error);
+        }
+        break;  // fifos, sockets and devices hold nothing to back up
+    }
+    lastName.assign(entry.Name);
+  }
+}
+
+void TFolderInfo::FoundFile(const TFolderRef& folder, const TWalkEntry& entry) {
+  if (FileInfoList == nullptr) return;
+  auto record = std::make_unique<TBackupFileInfo>();
+  record->SetFolder(folder);
+  record->SetName(std::string(entry.Name));
+  record->Time = FTimes.Convert(entry.MTimeSeconds, entry.MTimeNanoseconds);
+  record->Size = entry.Size;
+  record->Attr = AttributesOf(entry);
+  record->BackupInfo = BackupInfo;
+  // The name is put together only for the files whose name is shown.
+  if (Progress != nullptr && DisplayProgressBarFormCount == DisplayProgressBarFormFrequency) {
+    DisplayProgress(record->FileName());
+  } else {
+    ++DisplayProgressBarFormCount;
+  }
+  FileInfoList->Add(std::move(record));
+}
+
+}  // namespace kiv

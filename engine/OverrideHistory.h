@@ -1,0 +1,36 @@
+#pragma once
+// Keeping the old versions of history entries: before the copy step replaces a destination
+// file, or mirroring deletes one, the old file moves into a dated history folder, so that
+// the user can still restore what a run overwrote or removed.
+//
+// The run (TBackup) borrows one history object and calls it for every entry that keeps
+// history. A run without one refuses to overwrite or delete the existing files of such an
+// entry rather than lose their old versions silently.
+
+#include <string>
+
+#include "engine/FileInfo.h"
+#include "settings/DateTime.h"
+
+namespace kiv {
+
+class TOverrideHistory {
+ public:
+  virtual ~TOverrideHistory() = default;
+
+  // The start time of the run, which names its dated history folders: every history copy
+  // of one run goes to the same folder. The run sets it before the first move.
+  virtual void SetHistoryTime(TDateTime historyTime) = 0;
+
+  // Moves the existing destination file DestPath of Record (a copy or delete record whose
+  // BackupInfo is the entry) into the run's history folder. Does nothing when DestPath
+  // does not exist. Failures are not reported: the file then stays where it was.
+  virtual void MoveToHistory(const TBackupFileInfo& record, const std::string& destPath) = 0;
+
+  // Moves the history copy that MoveToHistory made of DestPath back to DestPath, after the
+  // copy that was to replace it failed. Does nothing when there is no history copy;
+  // failures are not reported.
+  virtual void RestoreFromHistory(const TBackupFileInfo& record, const std::string& destPath) = 0;
+};
+
+}  // namespace kiv

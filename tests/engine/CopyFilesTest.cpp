@@ -1,0 +1,278 @@
+#include "engine/CopyFiles.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "platform/ErrorCode.h"
+#include "settings/BackupInfo.h"
+
+namespace kiv {
+namespace {
+
+namespace fs = std::filesystem;
+using TNames = std::vector<std::string>;
+
+std::string ParentOf(const std::string& path) {
+  return fs::path(path).parent_path().string();
+}
+
+uint32_t Mode(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+TNames Entries(const std::string& folder) {
+  TNames names;
+  for (const auto& item : fs::directory_iterator(folder)) {
+    names.push_back(item.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Refuses to create or rename entries in a folder without the owner's write bit, as the
+// kernel does for an ordinary user (the tests run as root, whom it lets through).
+class TPermissionFileSystem : public TFileSystemWrapper {
+ public:
+  TPermissionFileSystem() : TFileSystemWrapper(TFileSystem::Default()) {}
+  int CreateUniqueFile(const std::string& folder, const std::string& prefix,
+                       std::string& path) override {
+    ++Creations;
+    return IsLocked(folder) ? kErrorAccessDenied : Target().CreateUniqueFile(folder, prefix, path);
+  }
+  int Rename(const std::string& from, const std::string& to) override {
+    if (AlwaysRefuseRename || IsLocked(ParentOf(to))) {
+      return kErrorAccessDenied;
+    }
+    return Target().Rename(from, to);
+  }
+  bool AlwaysRefuseRename = false;
+  int Creations = 0;
+
+ private:
+  bool IsLocked(const std::string& folder) {
+    TFileStat stat;
+    return Target().StatTarget(folder, stat) == 0 && stat.IsReadOnly;
+  }
+};
+
+class CopyFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FSource = FTemp / "src";
+    FDest = FTemp / "dst";
+    fs::create_directories(FSource);
+    fs::create_directories(FDest);
+    FInfo.SourceFolder = FSource;
+    FInfo.DestFolder = FDest;
+    FPlan.AddBackupInfo(FInfo);
+  }
+
+  // A copy record of Relative (a file written under the source with Text).
+  TBackupFileInfo Record(const std::string& relative, const std::string& text) {
+    const fs::path path = fs::path(FSource) / relative;
+    fs::create_directories(path.parent_path());
+    test::WriteBytes(path.string(), text);
+    TBackupFileInfo record;
+    const std::string folder = fs::path(relative).parent_path().string();
+    record.SetFileName(FSource + "/", folder, path.filename().string());
+    record.Size = static_cast<int64_t>(text.size());
+    record.Time = EncodeDateTime(2024, 5, 6, 7, 8, 10);
+    record.BackupInfo = &FInfo;
+    return record;
+  }
+
+  std::unique_ptr<TCopyFiles> NewStep(TFileSystem& fs = TFileSystem::Default()) {
+    return std::make_unique<TCopyFiles>(FPlan, FSuccess, FErrors, fs);
+  }
+
+  test::TTempDir FTemp;
+  std::string FSource, FDest;
+  TBackupInfo FInfo;
+  TBackupPlan FPlan;
+  TFileInfoList FSuccess, FErrors;
+};
+
+TEST(MakeErrorRecordTest, InvalidNamesAreWrittenWithEscapes) {
+  struct TCase {
+    std::string Base, Relative, Name;
+    int Code;
+    std::string ExpectedFileName, ExpectedName;
+  };
+  const TCase cases[] = {
+      {"/src/", "sub", "a\nb.txt", 123, "/src/sub/a[0A]b.txt", "a[0A]b.txt"},
+      {"/src/", "", "c\r\td", 123, "/src/c[0D][09]d", "c[0D][09]d"},
+      {"/src/", "bad\nfolder", "x.txt", 123, "/src/bad[0A]folder/x.txt", "x.txt"},
+      {"/", "", "r\n", 123, "/r[0A]", "r[0A]"},
+      // Only the invalid-name code rewrites; a clean name keeps its parts.
+      {"/src/", "sub", "a\nb.txt", 5, "/src/sub/a\nb.txt", "a\nb.txt"},
+      {"/src/", "sub", "plain.txt", 123, "/src/sub/plain.txt", "plain.txt"},
+  };
+  TBackupInfo info;
+  for (const TCase& c : cases) {
+    TBackupFileInfo record;
+    record.SetFileName(c.Base, c.Relative, c.Name);
+    record.BackupInfo = &info;
+    record.Size = 42;
+    const auto error = MakeErrorRecord(record, c.Code);
+    EXPECT_EQ(error->Attr, c.Code);
+    EXPECT_EQ(error->FileName(), c.ExpectedFileName);
+    EXPECT_EQ(error->Name(), c.ExpectedName);
+    EXPECT_EQ(error->Size, 42);
+    EXPECT_EQ(error->BackupInfo, &info);
+  }
+}
+
+TEST(OverwriteQuestionTextTest, NamesTheFileAndBothTimes) {
+  EXPECT_EQ(OverwriteQuestionText("/d/a.txt", EncodeDateTime(2024, 1, 2, 3, 4, 5),
+                                  EncodeDateTime(2023, 12, 31, 23, 59, 58)),
+            "/d/a.txt を上書きしてもいいですか?\n\n"
+            "バックアップ元： 2024/01/02 03:04:05\n"
+            "バックアップ先： 2023/12/31 23:59:58");
+  EXPECT_TRUE(OverwriteQuestionText("/d/a.txt", EncodeDateTime(2024, 1, 2, 3, 4, 5), 0)
+                  .ends_with("バックアップ先： "));
+}
+
+// The success records name the destination; records of one folder share its object.
+TEST_F(CopyFilesTest, SuccessRecordsNameTheDestinationAndShareFolders) {
+  const TBackupFileInfo first = Record("sub/a.txt", "a");
+  TBackupFileInfo second = Record("sub/b.txt", "b");
+  second.SetFolder(first.Folder());
+  fs::create_directories(FDest + "/sub");
+  auto step = NewStep();
+  ASSERT_TRUE(step->CopyFileItem(first, FDest + "/sub/a.txt"));
+  ASSERT_TRUE(step->CopyFileItem(second, FDest + "/sub/b.txt"));
+  ASSERT_EQ(FSuccess.Count(), 2);
+  EXPECT_EQ(FSuccess[0].FileName(), FDest + "/sub/a.txt");
+  EXPECT_EQ(FSuccess[0].BasePath(), FDest + "/");
+  EXPECT_EQ(FSuccess[0].RelativePath(), "sub");
+  EXPECT_EQ(FSuccess[0].Folder(), FSuccess[1].Folder());
+  EXPECT_EQ(FSuccess[0].BackupInfo, &FInfo);
+  EXPECT_EQ(FSuccess[0].Time, first.Time);
+  EXPECT_EQ(test::ReadBytes(FDest + "/sub/b.txt"), "b");
+}
+
+TEST_F(CopyFilesTest, MissingSourceIsAnErrorAndWritesNothing) {
+  TBackupFileInfo record = Record("a.txt", "a");
+  fs::remove(FSource + "/a.txt");
+  auto step = NewStep();
+  EXPECT_FALSE(step->CopyFileItem(record, FDest + "/a.txt"));
+  ASSERT_EQ(FErrors.Count(), 1);
+  EXPECT_EQ(FErrors[0].Attr, kErrorFileNotFound);
+  EXPECT_EQ(FErrors[0].FileName(), FSource + "/a.txt");
+  EXPECT_TRUE(Entries(FDest).empty());
+}
+
+// A read-only folder takes the copy and gets its mode back.
+TEST_F(CopyFilesTest, ReadOnlyFolderIsOpenedForTheCopyAndRestored) {
+  const TBackupFileInfo record = Record("locked/a.txt", "new");
+  const std::string folder = FDest + "/locked";
+  fs::create_directories(folder);
+  test::WriteBytes(folder + "/a.txt", "old");
+  ::chmod(folder.c_str(), 0555);
+  TPermissionFileSystem permissions;
+  auto step = NewStep(permissions);
+
+  EXPECT_TRUE(step->CopyFileItem(record, folder + "/a.txt"));
+  EXPECT_EQ(test::ReadBytes(folder + "/a.txt"), "new");
+  EXPECT_EQ(Mode(folder), 0555u);
+  EXPECT_EQ(permissions.Creations, 2);
+  EXPECT_EQ(Entries(folder), (TNames{"a.txt"}));
+}
+
+// A rename that stays refused never costs the old file.
+TEST_F(CopyFilesTest, RefusedRenameKeepsTheOldFile) {
+  const TBackupFileInfo record = Record("a.txt", "new");
+  test::WriteBytes(FDest + "/a.txt", "old");
+  TPermissionFileSystem permissions;
+  permissions.AlwaysRefuseRename = true;
+  auto step = NewStep(permissions);
+
+  EXPECT_FALSE(step->CopyFileItem(record, FDest + "/a.txt"));
+  EXPECT_EQ(test::ReadBytes(FDest + "/a.txt"), "old");
+  EXPECT_EQ(Entries(FDest), (TNames{"a.txt"}));
+  ASSERT_EQ(FErrors.Count(), 1);
+  EXPECT_EQ(FErrors[0].Attr, kErrorAccessDenied);
+  EXPECT_EQ(FSuccess.Count(), 0);
+}
+
+TEST_F(CopyFilesTest, OverwriteQuestionIsAskedOnlyForExistingFiles) {
+  const TBackupFileInfo fresh = Record("fresh.txt", "f");
+  const TBackupFileInfo existing = Record("old.txt", "o");
+  test::WriteBytes(FDest + "/old.txt", "old");
+  fs::last_write_time(FDest + "/old.txt", fs::last_write_time(FSource + "/old.txt"));
+
+  // Visible with a handler: asked, with both times.
+  std::vector<TOverwriteQuestion> questions;
+  auto visible = NewStep();
+  visible->SetAskOverwrite([&](const TOverwriteQuestion& question) {
+    questions.push_back(question);
+    return TOverwriteAnswer::oaNo;
+  });
+  EXPECT_TRUE(visible->AskOverwrite(FDest + "/fresh.txt", fresh));
+  EXPECT_FALSE(visible->AskOverwrite(FDest + "/old.txt", existing));
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_EQ(questions[0].DestPath, FDest + "/old.txt");
+  EXPECT_EQ(questions[0].SourceTime, existing.Time);
+  EXPECT_NE(questions[0].DestTime, 0);
+  EXPECT_FALSE(visible->IsOverrideNoToAll());
+  EXPECT_EQ(FErrors.Count(), 0);
+
+  // Silent, or visible without a handler: nobody to ask, the existing file is skipped
+  // and recorded.
+  for (const bool isSilent : {true, false}) {
+    auto step = NewStep();
+    step->SetIsSilent(isSilent);
+    if (isSilent) {
+      step->SetAskOverwrite([](const TOverwriteQuestion&) { return TOverwriteAnswer::oaYes; });
+    }
+    EXPECT_TRUE(step->AskOverwrite(FDest + "/fresh.txt", fresh));
+    EXPECT_FALSE(step->AskOverwrite(FDest + "/old.txt", existing));
+  }
+  ASSERT_EQ(FErrors.Count(), 2);
+  EXPECT_EQ(FErrors[0].Attr, kErrorFileExists);
+  EXPECT_EQ(FErrors[0].FileName(), FSource + "/old.txt");
+}
+
+// The whole step over a plan: stops between files, zip entries are left to the zip step.
+TEST_F(CopyFilesTest, StepSkipsZipEntriesAndStopsBetweenFiles) {
+  TBackupInfo zipInfo;
+  zipInfo.SourceFolder = FSource;
+  zipInfo.DestFolder = FTemp / "zip";
+  zipInfo.IsArchiver = true;
+  TBackupInfoAndFile& zipEntry = FPlan.AddBackupInfo(zipInfo);
+  auto zipRecord = std::make_unique<TBackupFileInfo>(Record("z.txt", "z"));
+  zipRecord->BackupInfo = &zipInfo;
+  zipEntry.CopyFileList.Add(std::move(zipRecord));
+  TBackupInfoAndFile& entry = FPlan.InfoAndFileList()[0];
+  entry.CopyFileList.Add(std::make_unique<TBackupFileInfo>(Record("a.txt", "a")));
+  entry.CopyFileList.Add(std::make_unique<TBackupFileInfo>(Record("b.txt", "b")));
+
+  auto step = NewStep();
+  step->CopyFiles();
+  EXPECT_FALSE(FPlan.IsStop());
+  EXPECT_EQ(Entries(FDest), (TNames{"a.txt", "b.txt"}));
+  EXPECT_FALSE(fs::exists(FTemp / "zip"));
+  EXPECT_EQ(FSuccess.Count(), 2);
+
+  fs::remove_all(FDest);
+  fs::create_directories(FDest);
+  TProgress progress;
+  progress.RequestStop();
+  auto stopped = NewStep();
+  stopped->SetProgress(&progress);
+  stopped->CopyFiles();
+  EXPECT_TRUE(FPlan.IsStop());
+  EXPECT_TRUE(Entries(FDest).empty());
+}
+
+}  // namespace
+}  // namespace kiv
