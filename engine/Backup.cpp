@@ -65,9 +65,7 @@ TBackup::TBackup(TFileSystem& fs) : FFs(fs) {}
 
 TBackup::~TBackup() = default;
 
-void TBackup::SetProgress(TProgress* progress) {
-  FPlan.SetProgress(progress);
-}
+void TBackup::SetProgress(TProgress* progress) { FPlan.SetProgress(progress); }
 
 void TBackup::SetTempCipherKey(std::string key) {
   FTempCipherKey = std::move(key);
@@ -140,11 +138,13 @@ void TBackup::NameWorkingCopy(TBackupInfoAndFile& entry, int index) {
   const std::string folder = WithoutTrailingSeparator(
       FWorkDir.empty() ? TSystemInfo::Default().ProgramFolder() : FWorkDir);
   const std::string archiveName = GetInDirectFolder(info.ArchiverFileName);
-  const size_t nameStart = archiveName.rfind('/') == std::string::npos ? 0 : archiveName.rfind('/') + 1;
+  const size_t nameStart =
+      archiveName.rfind('/') == std::string::npos ? 0 : archiveName.rfind('/') + 1;
   const size_t dot = archiveName.rfind('.');
   const std::string extension =
       dot == std::string::npos || dot < nameStart ? std::string() : archiveName.substr(dot);
-  entry.CipherArchiveTempFileName = JoinFolderLine(folder, "Temp" + std::to_string(index) + extension);
+  entry.CipherArchiveTempFileName =
+      JoinFolderLine(folder, "Temp" + std::to_string(index) + extension);
 }
 
 void TBackup::DropUnneededWorkingCopy(TBackupInfoAndFile& entry) {
@@ -153,8 +153,8 @@ void TBackup::DropUnneededWorkingCopy(TBackupInfoAndFile& entry) {
   }
   // Without a zip step nothing updates the archive, and the decrypted copy must not stay
   // on the disk.
-  const bool isUnneeded = FZipStep == nullptr ||
-                          (entry.CopyFileList.Count() == 0 && entry.DeleteFileList.Count() == 0);
+  const bool isUnneeded =
+      FZipStep == nullptr || (entry.CopyFileList.Count() == 0 && entry.DeleteFileList.Count() == 0);
   TFileStat stat;
   if (!isUnneeded || FFs.Stat(entry.CipherArchiveTempFileName, stat) != 0) {
     return;

@@ -143,7 +143,7 @@ class TBackup {
   // The start of Backup; names the history folders of the run.
   TDateTime HistoryTime() const { return FHistoryTime; }
 
- protected:
+ private:
   // The steps of Backup, in order.
   void CreateCopyFolders();
   void DeleteMirroredFiles();
@@ -152,7 +152,6 @@ class TBackup {
   void CreatePlannedFolders();
   void SyncDestinations();
 
- private:
   // Shows Caption (and, when asked, the same text) unless the run is silent; true when
   // something was shown.
   bool ShowProgressWindow(const std::string& caption, bool showText);

@@ -43,8 +43,8 @@ TKeepAwake::TKeepAwake(const std::string& why) {
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
 
   std::string whyArg = "--why=" + why;
-  std::vector<std::string> args = {"systemd-inhibit", "--what=sleep:idle", "--who=KivBackup",
-                                   whyArg, "--mode=block", "cat"};
+  std::vector<std::string> args = {
+      "systemd-inhibit", "--what=sleep:idle", "--who=KivBackup", whyArg, "--mode=block", "cat"};
   std::vector<char*> argv;
   for (std::string& arg : args) {
     argv.push_back(arg.data());
@@ -52,7 +52,8 @@ TKeepAwake::TKeepAwake(const std::string& why) {
   argv.push_back(nullptr);
 
   pid_t pid = -1;
-  const int result = ::posix_spawnp(&pid, "systemd-inhibit", &actions, nullptr, argv.data(), environ);
+  const int result =
+      ::posix_spawnp(&pid, "systemd-inhibit", &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   ::close(fds[0]);
   if (result != 0) {

@@ -211,7 +211,8 @@ TEST_F(BackupTest, AddBackupInfoRemovesOneTrailingSeparator) {
   struct TCase {
     std::string Given, Expected;
   };
-  const TCase cases[] = {{"/data/", "/data"}, {"/data", "/data"}, {"/", "/"}, {"/data//", "/data/"}};
+  const TCase cases[] = {
+      {"/data/", "/data"}, {"/data", "/data"}, {"/", "/"}, {"/data//", "/data/"}};
   for (const TCase& c : cases) {
     TBackupInfo& info = NewInfo(c.Given, c.Given);
     TBackup backup;
@@ -605,7 +606,8 @@ TEST_F(BackupTest, ZipEntryWithoutZipStepRecordsItsFiles) {
   Write(FSource, "a.txt", "a");
   Write(FSource, "sub/b.txt", "b");
   TBackup& backup = RunOne([](TBackupInfo& info) { info.IsArchiver = true; });
-  EXPECT_EQ(FileNames(backup.ErrorFileList()), (TNames{FSource + "/a.txt", FSource + "/sub/b.txt"}));
+  EXPECT_EQ(FileNames(backup.ErrorFileList()),
+            (TNames{FSource + "/a.txt", FSource + "/sub/b.txt"}));
   for (const auto& record : backup.ErrorFileList()) {
     EXPECT_EQ(record->Attr, kErrorNotSupported);
   }

@@ -1,0 +1,275 @@
+// Runs the real KivBackup program unattended over temporary folders, as cron or a
+// systemd timer would, and checks what it leaves on disk, in the log and in its status.
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "TestSupport.h"
+#include "platform/TextCodec.h"
+#include "settings/BackupInfoListFile.h"
+
+namespace kiv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadBytes;
+using test::WriteBytes;
+
+struct TRun {
+  int Status = -1;
+  std::string Out;
+  std::string Err;
+};
+
+class KivBackupRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FSource = FDir / "src";
+    FDest = FDir / "dst";
+    fs::create_directories(FSource);
+    WriteEnv(10);
+  }
+
+  void WriteEnv(int historyTimes) {
+    WriteBytes(FDir / "run.env", "[Log]\nIsLogWrite=1\nFileName=" + (FDir / "Log.txt") +
+                                     "\nHistoryTimes=" + std::to_string(historyTimes) + "\n");
+  }
+
+  std::unique_ptr<TBackupInfo> Entry(const std::string& source, const std::string& dest,
+                                     bool mirroring = false) {
+    auto info = std::make_unique<TBackupInfo>();
+    info->Title = "e2e";
+    info->InputSourceFolder = source;
+    info->InputDestFolder = dest;
+    info->BackupCondition.IsMirroring = mirroring;
+    return info;
+  }
+
+  void WriteSettings(TBackupInfoList& list) {
+    TBackupInfoListFile file;
+    file.FileName = FDir / "run.lbk";
+    file.BackupInfoList = &list;
+    file.Write();
+  }
+  void WriteSettings(std::unique_ptr<TBackupInfo> info) {
+    TBackupInfoList list;
+    list.Add(std::move(info));
+    WriteSettings(list);
+  }
+
+  TRun Run(const std::string& extra = "") {
+    const std::string out = FDir / "stdout", err = FDir / "stderr";
+    const std::string command = std::string("'") + KIVBACKUP_EXE + "' '-AUTO:" + (FDir / "run.lbk") +
+                                "' '-ENV:" + (FDir / "run.env") + "' " + extra + " >'" + out +
+                                "' 2>'" + err + "' </dev/null";
+    const int raw = std::system(command.c_str());
+    TRun run;
+    run.Status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.Out = ReadBytes(out);
+    run.Err = ReadBytes(err);
+    return run;
+  }
+
+  std::vector<std::string> LogLines() {
+    return SplitLines(DecodeText(ReadBytes(FDir / "Log.txt")).Text);
+  }
+  // The record headers of the log ("【date】<TAB>file<TAB>time<TAB>bytes...").
+  std::vector<std::string> RecordHeaders() {
+    std::vector<std::string> headers;
+    for (const std::string& line : LogLines()) {
+      if (line.rfind("【", 0) == 0) headers.push_back(line);
+    }
+    return headers;
+  }
+
+  static void SetTime(const std::string& path, int64_t seconds, long nanoseconds = 0) {
+    const timespec times[2] = {{0, UTIME_OMIT}, {seconds, nanoseconds}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  }
+  static timespec MTime(const std::string& path) {
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return st.st_mtim;
+  }
+
+  test::TTempDir FDir;
+  std::string FSource, FDest;
+};
+
+TEST_F(KivBackupRunTest, CopiesWithTimesThenARerunCopiesNothing) {
+  fs::create_directories(FSource + "/sub/deeper");
+  WriteBytes(FSource + "/a.txt", "alpha");
+  WriteBytes(FSource + "/sub/deeper/b.bin", std::string(100000, 'b'));
+  SetTime(FSource + "/a.txt", 1600000000, 123456789);
+  ::chmod((FSource + "/a.txt").c_str(), 0640);
+  WriteSettings(Entry(FSource, FDest));
+
+  TRun first = Run();
+  EXPECT_EQ(first.Status, 0) << first.Err;
+  EXPECT_NE(first.Out.find("コピーファイル数： 2"), std::string::npos) << first.Out;
+  EXPECT_EQ(ReadBytes(FDest + "/a.txt"), "alpha");
+  EXPECT_EQ(ReadBytes(FDest + "/sub/deeper/b.bin"), std::string(100000, 'b'));
+  EXPECT_EQ(MTime(FDest + "/a.txt").tv_sec, 1600000000);
+  EXPECT_EQ(MTime(FDest + "/a.txt").tv_nsec, 123456789);
+  struct stat st {};
+  ::stat((FDest + "/a.txt").c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+  TRun second = Run();
+  EXPECT_EQ(second.Status, 0) << second.Err;
+  EXPECT_NE(second.Out.find("コピーファイル数： 0"), std::string::npos) << second.Out;
+
+  // The log holds one record per run with the byte totals and the copied files.
+  const std::vector<std::string> lines = LogLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "KivBackupログファイル\tVer.\t1");
+  const std::vector<std::string> headers = RecordHeaders();
+  ASSERT_EQ(headers.size(), 2u);
+  EXPECT_TRUE(std::regex_match(headers[0], std::regex("【\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d】\trun\\.lbk\t\\d\\d:\\d\\d:\\d\\d\t100005\t0\t0\t0")))
+      << headers[0];
+  EXPECT_NE(std::find(lines.begin(), lines.end(), FDest + "/a.txt"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "コピーファイル\t0"), lines.end());
+}
+
+TEST_F(KivBackupRunTest, TimesWithinThreeSecondsCountAsEqual) {
+  WriteBytes(FSource + "/same.txt", "1234");
+  WriteBytes(FSource + "/newer.txt", "1234");
+  SetTime(FSource + "/same.txt", 1600000002);
+  SetTime(FSource + "/newer.txt", 1600000004);
+  fs::create_directories(FDest);
+  WriteBytes(FDest + "/same.txt", "old!");
+  WriteBytes(FDest + "/newer.txt", "old!");
+  SetTime(FDest + "/same.txt", 1600000000);
+  SetTime(FDest + "/newer.txt", 1600000000);
+  WriteSettings(Entry(FSource, FDest));
+
+  EXPECT_EQ(Run().Status, 0);
+  EXPECT_EQ(ReadBytes(FDest + "/same.txt"), "old!");
+  EXPECT_EQ(ReadBytes(FDest + "/newer.txt"), "1234");
+}
+
+TEST_F(KivBackupRunTest, MirroringDeletesWhatTheSourceLostAndKeepsHistoryFolders) {
+  WriteBytes(FSource + "/keep.txt", "k");
+  WriteBytes(FSource + "/skip.tmp", "t");
+  fs::create_directories(FDest + "/gone/deeper");
+  fs::create_directories(FDest + "/old/history");
+  WriteBytes(FDest + "/gone/deeper/x.txt", "x");
+  WriteBytes(FDest + "/stray.txt", "s");
+  WriteBytes(FDest + "/excluded.tmp", "e");
+  WriteBytes(FDest + "/old/history/KivBackup世代管理フォルダ", "marker");
+  WriteBytes(FDest + "/old/history/kept.txt", "h");
+  auto info = Entry(FSource, FDest, true);
+  info->SubJectFileCondition.NoConditionList = {"*.tmp"};
+  WriteSettings(std::move(info));
+
+  TRun run = Run();
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_TRUE(fs::exists(FDest + "/keep.txt"));
+  EXPECT_FALSE(fs::exists(FDest + "/skip.tmp"));
+  EXPECT_FALSE(fs::exists(FDest + "/stray.txt"));
+  EXPECT_FALSE(fs::exists(FDest + "/excluded.tmp"));
+  EXPECT_FALSE(fs::exists(FDest + "/gone"));
+  EXPECT_EQ(ReadBytes(FDest + "/old/history/kept.txt"), "h");
+  const std::vector<std::string> lines = LogLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), FDest + "/stray.txt"), lines.end());
+}
+
+TEST_F(KivBackupRunTest, ReadOnlyDestinationIsReplacedAndEmptyFoldersAreCreated) {
+  WriteBytes(FSource + "/file.txt", "new contents");
+  fs::create_directories(FSource + "/empty/inner");
+  fs::create_directories(FDest);
+  WriteBytes(FDest + "/file.txt", "old");
+  SetTime(FDest + "/file.txt", 1000000000);
+  ::chmod((FDest + "/file.txt").c_str(), 0444);
+  auto info = Entry(FSource, FDest);
+  info->IsDestFileProtection = true;
+  WriteSettings(std::move(info));
+
+  EXPECT_EQ(Run().Status, 0);
+  EXPECT_EQ(ReadBytes(FDest + "/file.txt"), "new contents");
+  EXPECT_TRUE(fs::is_directory(FDest + "/empty/inner"));
+  for (const auto& entry : fs::directory_iterator(FDest)) {
+    EXPECT_EQ(entry.path().filename().string().rfind("KivBackup", 0), std::string::npos);
+  }
+}
+
+TEST_F(KivBackupRunTest, LogKeepsOnlyTheConfiguredNumberOfRecords) {
+  WriteBytes(FSource + "/a.txt", "a");
+  WriteSettings(Entry(FSource, FDest));
+  WriteEnv(3);
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_EQ(Run().Status, 0);
+  }
+  EXPECT_EQ(RecordHeaders().size(), 3u);
+}
+
+TEST_F(KivBackupRunTest, RunLevelErrorsOfASilentRun) {
+  struct Case {
+    const char* name;
+    std::function<void(TBackupInfoList&)> make;
+    int errorNo;
+    bool copiesOther;
+  };
+  const std::string other = FDir / "other";
+  fs::create_directories(other);
+  WriteBytes(other + "/o.txt", "o");
+  WriteBytes(FSource + "/s.txt", "s");
+  const Case cases[] = {
+      {"duplicate destinations stop the whole run",
+       [&](TBackupInfoList& list) {
+         list.Add(Entry(FSource, FDest));
+         list.Add(Entry(other, FDest + "/"));
+       },
+       7, false},
+      {"a missing source leaves only that entry out",
+       [&](TBackupInfoList& list) {
+         list.Add(Entry(FDir / "missing", FDest + "/1"));
+         list.Add(Entry(other, FDest + "/2"));
+       },
+       1, true},
+      {"an <INP> folder cannot be asked for",
+       [&](TBackupInfoList& list) {
+         list.Add(Entry("<INP>", FDest + "/1"));
+         list.Add(Entry(other, FDest + "/2"));
+       },
+       14, true},
+      {"nested source and destination are refused",
+       [&](TBackupInfoList& list) {
+         list.Add(Entry(FSource, FSource + "/backup", true));
+         list.Add(Entry(other, FDest + "/2"));
+       },
+       7, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(FDest);
+    fs::remove(FDir / "Log.txt");
+    TBackupInfoList list;
+    c.make(list);
+    WriteSettings(list);
+    TRun run = Run();
+    EXPECT_EQ(run.Status, 1) << run.Out << run.Err;
+    EXPECT_FALSE(run.Err.empty());
+    const std::vector<std::string> headers = RecordHeaders();
+    ASSERT_EQ(headers.size(), 1u);
+    EXPECT_TRUE(headers[0].ends_with("\t" + std::to_string(c.errorNo))) << headers[0];
+    EXPECT_EQ(fs::exists(FDest + "/2/o.txt"), c.copiesOther);
+    EXPECT_FALSE(fs::exists(FSource + "/backup"));
+  }
+}
+
+TEST_F(KivBackupRunTest, MissingSettingsFileIsAnErrorStatus) {
+  const std::string command = std::string("'") + KIVBACKUP_EXE + "' '-AUTO:" + (FDir / "none.lbk") +
+                              "' >/dev/null 2>&1";
+  const int raw = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 2);
+}
+
+}  // namespace
+}  // namespace kiv
