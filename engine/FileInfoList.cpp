@@ -1,5 +1,7 @@
 #include "engine/FileInfoList.h"
 
+#include "engine/SortedSearch.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -206,31 +208,14 @@ void SortItems(std::vector<TFileInfoList::TItem>& items, TPiecesOf makePieces) {
   }
 }
 
-// Binary search as the suite has always done it: Index ends on the match or on the
-// position where the name would be inserted.
 bool SearchItems(const std::vector<TFileInfoList::TItem>& items, std::string_view needle,
                  TPiecesOf makePieces, int& index) {
   TPieces wanted;
   wanted.Push(needle);
-  int low = 0;
-  int high = static_cast<int>(items.size()) - 1;
-  bool found = false;
-  while (high >= low) {
-    const int mid = low + (high - low) / 2;
-    const TBackupFileInfo& item = *items[mid];
-    const int result = ComparePieces(makePieces(item.Folder().get(), item.Name()), wanted);
-    if (result < 0) {
-      low = mid + 1;
-    } else {
-      high = mid - 1;
-      if (result == 0) {
-        low = mid;
-        found = true;
-      }
-    }
-  }
-  index = low;
-  return found;
+  return SortedSearch(static_cast<int>(items.size()), [&](int i) {
+    const TBackupFileInfo& item = *items[i];
+    return ComparePieces(makePieces(item.Folder().get(), item.Name()), wanted);
+  }, index);
 }
 
 // True when every record has the same base (by the name comparison). Then full names are

@@ -1,5 +1,7 @@
 #include "engine/FolderCompare.h"
 
+#include <cmath>
+
 #include <memory>
 #include <stdexcept>
 
@@ -8,7 +10,12 @@
 namespace kiv {
 
 bool IsFileTimeNewer(TDateTime later, TDateTime earlier) {
-  return later - earlier > kFileTimeTolerance;
+  // Date-times are days in a double: two times exactly 3 seconds apart can differ by a
+  // hair more than 3/86400 after the subtraction. Compared in whole microseconds, exactly
+  // 3 seconds is never "more than 3 seconds".
+  constexpr double kMicrosecondsPerDay = 86400.0 * 1e6;
+  return std::llround((later - earlier) * kMicrosecondsPerDay) >
+         std::llround(kFileTimeTolerance * kMicrosecondsPerDay);
 }
 
 bool IsFileTimeDiffer(TDateTime a, TDateTime b) {

@@ -1,5 +1,7 @@
 #include "engine/FolderList.h"
 
+#include "engine/SortedSearch.h"
+
 #include <algorithm>
 
 #include "engine/FileInfo.h"
@@ -28,24 +30,8 @@ TFolderLine& TFolderList::At(int index) {
 
 bool TFolderList::Find(std::string_view line, int& index) {
   Sort();
-  int low = 0;
-  int high = static_cast<int>(FLines.size()) - 1;
-  bool found = false;
-  while (high >= low) {
-    const int mid = low + (high - low) / 2;
-    const int result = CompareName(FLines[mid].Line, line);
-    if (result < 0) {
-      low = mid + 1;
-    } else {
-      high = mid - 1;
-      if (result == 0) {
-        low = mid;
-        found = true;
-      }
-    }
-  }
-  index = low;
-  return found;
+  return SortedSearch(static_cast<int>(FLines.size()),
+                      [&](int i) { return CompareName(FLines[i].Line, line); }, index);
 }
 
 bool TFolderList::Contains(std::string_view line) {

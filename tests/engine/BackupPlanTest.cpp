@@ -7,9 +7,12 @@
 #include <vector>
 
 #include "settings/BackupInfo.h"
+#include "engine/EngineTestSupport.h"
 
 namespace kiv {
 namespace {
+
+using test::RelativeNames;
 
 const TDateTime kTime = EncodeDateTime(2024, 5, 1, 12, 0, 0);
 const std::string kMarker(kHistoryMarkerName);
@@ -34,14 +37,6 @@ void AddLines(TFolderList& list, const std::vector<std::string>& lines, const TB
   for (const std::string& line : lines) {
     list.Add(line, info);
   }
-}
-
-std::vector<std::string> RelativeNames(const TFileInfoList& list) {
-  std::vector<std::string> names;
-  for (const auto& record : list) {
-    names.push_back(record->RelativeName());
-  }
-  return names;
 }
 
 std::vector<std::string> Lines(TFolderList& list) {

@@ -20,6 +20,8 @@
 namespace kiv {
 namespace {
 
+using test::ModeOf;
+
 namespace fs = std::filesystem;
 using TNames = std::vector<std::string>;
 
@@ -27,17 +29,6 @@ timespec MTime(const std::string& path) {
   struct stat st {};
   EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
   return st.st_mtim;
-}
-
-void SetMTime(const std::string& path, time_t seconds, long nanoseconds) {
-  const timespec times[2] = {{0, UTIME_OMIT}, {seconds, nanoseconds}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
-}
-
-uint32_t Mode(const std::string& path) {
-  struct stat st {};
-  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
-  return st.st_mode & 07777;
 }
 
 // Names in Folder that start with the temporary prefix of copies.
@@ -229,8 +220,8 @@ TEST_F(BackupTest, PlainCopyKeepsTimesAndModesAndRerunCopiesNothing) {
   const std::string b = Write(FSource, "sub/deep/b.bin", std::string(100000, 'b'));
   ::chmod(a.c_str(), 0640);
   ::chmod(b.c_str(), 0755);
-  SetMTime(a, 1700000001, 123456789);
-  SetMTime(b, 1600000000, 999999999);
+  ASSERT_TRUE(test::SetMTime(a, 1700000001, 123456789));
+  ASSERT_TRUE(test::SetMTime(b, 1600000000, 999999999));
 
   TBackup& first = RunOne();
 
@@ -238,7 +229,7 @@ TEST_F(BackupTest, PlainCopyKeepsTimesAndModesAndRerunCopiesNothing) {
     const std::string source = FSource + "/" + relative;
     const std::string dest = FDest + "/" + relative;
     EXPECT_EQ(test::ReadBytes(dest), test::ReadBytes(source)) << relative;
-    EXPECT_EQ(Mode(dest), Mode(source)) << relative;
+    EXPECT_EQ(ModeOf(dest), ModeOf(source)) << relative;
     EXPECT_EQ(MTime(dest).tv_sec, MTime(source).tv_sec) << relative;
     EXPECT_EQ(MTime(dest).tv_nsec, MTime(source).tv_nsec) << relative;
   }
@@ -264,8 +255,8 @@ TEST_F(BackupTest, SourceTimeWithinThreeSecondsIsNotNewer) {
   const TCase cases[] = {{2, false}, {-2, false}, {4, true}, {-10, false}};
   for (const TCase& c : cases) {
     const std::string name = "f" + std::to_string(c.SourceAhead) + ".txt";
-    SetMTime(Write(FSource, name, "new"), 1700000000 + c.SourceAhead, 0);
-    SetMTime(Write(FDest, name, "old"), 1700000000, 0);
+    ASSERT_TRUE(test::SetMTime(Write(FSource, name, "new"), 1700000000 + c.SourceAhead, 0));
+    ASSERT_TRUE(test::SetMTime(Write(FDest, name, "old"), 1700000000, 0));
   }
   RunOne();
   for (const TCase& c : cases) {
@@ -322,12 +313,12 @@ TEST_F(BackupTest, ReadOnlyDestinationFileIsReplaced) {
   ::chmod(source.c_str(), 0644);
   const std::string dest = Write(FDest, "a.txt", "old");
   ::chmod(dest.c_str(), 0444);
-  SetMTime(dest, 1600000000, 0);
+  ASSERT_TRUE(test::SetMTime(dest, 1600000000, 0));
 
   TBackup& backup = RunOne();
 
   EXPECT_EQ(test::ReadBytes(dest), "new contents");
-  EXPECT_EQ(Mode(dest), 0644u);
+  EXPECT_EQ(ModeOf(dest), 0644u);
   EXPECT_EQ(backup.CopyFileCount(), 1);
   EXPECT_EQ(backup.ErrorFileCount(), 0);
 }
@@ -350,8 +341,8 @@ TEST_F(BackupTest, EmptySourceFoldersAreCreatedWithTheirAttributes) {
   backup.SetIsFolderAttributeCopy(true);
   backup.AddBackupInfo(info);
   Run(backup);
-  EXPECT_EQ(Mode(FDest + "/empty/nested"), 0750u);
-  EXPECT_EQ(Mode(FDest + "/files"), 0755u);
+  EXPECT_EQ(ModeOf(FDest + "/empty/nested"), 0750u);
+  EXPECT_EQ(ModeOf(FDest + "/files"), 0755u);
   EXPECT_TRUE(fs::exists(FDest + "/files/a.txt"));
 }
 
@@ -366,7 +357,7 @@ TEST_F(BackupTest, StopInsideALargeFileKeepsTheOldFile) {
     const std::string later = FTemp / (isCipher ? "laterC" : "laterP");
     Write(source, "big.bin", std::string(24 << 20, 'x'));
     const std::string old = Write(dest, "big.bin", "old version");
-    SetMTime(old, 1600000000, 0);
+    ASSERT_TRUE(test::SetMTime(old, 1600000000, 0));
     Write(later, "after.txt", "after");
 
     TBackupInfo& first = NewInfo(source, dest);
@@ -400,7 +391,7 @@ TEST_F(BackupTest, CopyErrorIsRecordedAndKeepsTheOldFile) {
   Write(FSource, "a.txt", "a");
   Write(FSource, "b.txt", "new b");
   const std::string oldB = Write(FDest, "b.txt", "old b");
-  SetMTime(oldB, 1600000000, 0);
+  ASSERT_TRUE(test::SetMTime(oldB, 1600000000, 0));
   TFailingCopy failing("b.txt", kErrorDiskFull);
   TBackupInfo& first = NewInfo();
   TBackupInfo& second = NewInfo(FSource, FDest + "/second");
@@ -437,7 +428,7 @@ TEST_F(BackupTest, FailedFlushIsAnError) {
 
 TEST_F(BackupTest, SilentOverwriteWarningSkipsAndRecordsExistingFiles) {
   Write(FSource, "exists.txt", "new");
-  SetMTime(Write(FDest, "exists.txt", "old"), 1600000000, 0);
+  ASSERT_TRUE(test::SetMTime(Write(FDest, "exists.txt", "old"), 1600000000, 0));
   Write(FSource, "fresh.txt", "fresh");
 
   TBackup& backup = RunOne([](TBackupInfo& info) { info.IsOverrideWarning = true; });
@@ -466,7 +457,7 @@ TEST_F(BackupTest, OverwriteQuestionAnswersForAll) {
     fs::remove_all(FDest);
     for (const std::string name : {"one.txt", "two.txt"}) {
       Write(FSource, name, "new");
-      SetMTime(Write(FDest, name, "old"), 1600000000, 0);
+      ASSERT_TRUE(test::SetMTime(Write(FDest, name, "old"), 1600000000, 0));
     }
     Write(FSource, "fresh.txt", "fresh");
 
@@ -496,7 +487,7 @@ TEST_F(BackupTest, OverwriteQuestionAnswersForAll) {
 TEST_F(BackupTest, CipherEntriesEncryptAndDecrypt) {
   const std::string plain = "secret contents " + std::string(70000, 'p');
   const std::string source = Write(FSource, "doc.txt", plain);
-  SetMTime(source, 1700000003, 500000000);
+  ASSERT_TRUE(test::SetMTime(source, 1700000003, 500000000));
 
   TBackup& backup = RunOne([](TBackupInfo& info) {
     info.IsCipher = true;
@@ -554,9 +545,9 @@ TEST_F(BackupTest, NameWithLineFeedIsRecordedWithEscape) {
 // overwriting, instead of deleting, and back again after a failed copy.
 TEST_F(BackupTest, HistoryEntryMovesOldVersionsToHistory) {
   Write(FSource, "a.txt", "new a");
-  SetMTime(Write(FDest, "a.txt", "old a"), 1600000000, 0);
+  ASSERT_TRUE(test::SetMTime(Write(FDest, "a.txt", "old a"), 1600000000, 0));
   Write(FSource, "b.txt", "new b");
-  SetMTime(Write(FDest, "b.txt", "old b"), 1600000000, 0);
+  ASSERT_TRUE(test::SetMTime(Write(FDest, "b.txt", "old b"), 1600000000, 0));
   Write(FDest, "gone.txt", "g");
   TRecordingHistory history;
   TFailingCopy failing("b.txt", kErrorDiskFull);
@@ -582,7 +573,7 @@ TEST_F(BackupTest, HistoryEntryMovesOldVersionsToHistory) {
 // Without a history object nothing of a history entry is overwritten or deleted.
 TEST_F(BackupTest, HistoryEntryWithoutHistoryKeepsExistingFiles) {
   Write(FSource, "a.txt", "new a");
-  SetMTime(Write(FDest, "a.txt", "old a"), 1600000000, 0);
+  ASSERT_TRUE(test::SetMTime(Write(FDest, "a.txt", "old a"), 1600000000, 0));
   Write(FSource, "fresh.txt", "fresh");
   Write(FDest, "gone.txt", "g");
 

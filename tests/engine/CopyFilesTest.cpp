@@ -16,17 +16,13 @@
 namespace kiv {
 namespace {
 
+using test::ModeOf;
+
 namespace fs = std::filesystem;
 using TNames = std::vector<std::string>;
 
 std::string ParentOf(const std::string& path) {
   return fs::path(path).parent_path().string();
-}
-
-uint32_t Mode(const std::string& path) {
-  struct stat st {};
-  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
-  return st.st_mode & 07777;
 }
 
 TNames Entries(const std::string& folder) {
@@ -183,7 +179,7 @@ TEST_F(CopyFilesTest, ReadOnlyFolderIsOpenedForTheCopyAndRestored) {
 
   EXPECT_TRUE(step->CopyFileItem(record, folder + "/a.txt"));
   EXPECT_EQ(test::ReadBytes(folder + "/a.txt"), "new");
-  EXPECT_EQ(Mode(folder), 0555u);
+  EXPECT_EQ(ModeOf(folder), 0555u);
   EXPECT_EQ(permissions.Creations, 2);
   EXPECT_EQ(Entries(folder), (TNames{"a.txt"}));
 }

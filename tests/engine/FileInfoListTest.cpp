@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "settings/BackupInfo.h"
+#include "engine/EngineTestSupport.h"
 
 namespace kiv {
 namespace {
+
+using test::RelativeNames;
 
 std::unique_ptr<TBackupFileInfo> MakeRecord(const TFolderRef& folder, const std::string& name,
                                             int64_t size = 0) {
@@ -36,13 +39,6 @@ class FileInfoListTest : public ::testing::Test {
     return raw;
   }
 
-  static std::vector<std::string> RelativeNames(const TFileInfoList& list) {
-    std::vector<std::string> names;
-    for (const auto& item : list) {
-      names.push_back(item->RelativeName());
-    }
-    return names;
-  }
 };
 
 TEST_F(FileInfoListTest, FindOnEmptyListGivesFalseAndIndexZero) {

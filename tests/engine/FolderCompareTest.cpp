@@ -7,9 +7,12 @@
 #include <vector>
 
 #include "settings/BackupInfo.h"
+#include "engine/EngineTestSupport.h"
 
 namespace kiv {
 namespace {
+
+using test::RelativeNames;
 
 const TDateTime kBaseTime = EncodeDateTime(2024, 5, 1, 12, 0, 0);
 constexpr double kSecond = 1.0 / 86400.0;
@@ -23,14 +26,6 @@ std::unique_ptr<TBackupFileInfo> MakeRecord(const std::string& base, const std::
   return record;
 }
 
-std::vector<std::string> RelativeNames(const TFileInfoList& list) {
-  std::vector<std::string> names;
-  for (const auto& record : list) {
-    names.push_back(record->RelativeName());
-  }
-  return names;
-}
-
 TEST(FileTimeToleranceTest, MoreThanThreeSecondsCounts) {
   EXPECT_FALSE(IsFileTimeNewer(kBaseTime + 2 * kSecond, kBaseTime));
   EXPECT_TRUE(IsFileTimeNewer(kBaseTime + 4 * kSecond, kBaseTime));
@@ -38,6 +33,17 @@ TEST(FileTimeToleranceTest, MoreThanThreeSecondsCounts) {
   EXPECT_TRUE(IsFileTimeDiffer(kBaseTime, kBaseTime + 4 * kSecond));
   EXPECT_TRUE(IsFileTimeDiffer(kBaseTime + 4 * kSecond, kBaseTime));
   EXPECT_FALSE(IsFileTimeDiffer(kBaseTime, kBaseTime - 2 * kSecond));
+}
+
+TEST(FileTimeToleranceTest, ExactlyThreeSecondsIsNeverMore) {
+  // Real file times: whole seconds from 1980 to 2100, each 3 seconds apart as date-times.
+  for (std::time_t t = 315532800; t < 4102444800; t += 86400 * 97 + 3607) {
+    const TDateTime earlier = DateTimeFromTimeT(t);
+    const TDateTime later = DateTimeFromTimeT(t + 3);
+    ASSERT_FALSE(IsFileTimeNewer(later, earlier)) << t;
+    ASSERT_FALSE(IsFileTimeDiffer(earlier, later)) << t;
+    ASSERT_TRUE(IsFileTimeNewer(DateTimeFromTimeT(t + 4), earlier)) << t;
+  }
 }
 
 // One source file against one destination file (or none) under one set of conditions.

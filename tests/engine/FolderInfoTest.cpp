@@ -17,30 +17,21 @@
 #include "platform/ErrorCode.h"
 #include "platform/KivError.h"
 #include "settings/BackupInfo.h"
+#include "engine/EngineTestSupport.h"
 
 namespace kiv {
 namespace {
+
+using test::SortedRelativeNames;
 
 namespace fs = std::filesystem;
 using test::TTempDir;
 using test::WriteBytes;
 
-std::vector<std::string> RelativeNames(const TFileInfoList& list) {
-  std::vector<std::string> names;
-  for (const auto& record : list) names.push_back(record->RelativeName());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 std::vector<std::string> Lines(TFolderList& list) {
   std::vector<std::string> lines;
   for (const TFolderLine& line : list.Lines()) lines.push_back(line.Line);
   return lines;
-}
-
-void SetMTime(const std::string& path, time_t seconds, long nanoseconds) {
-  timespec times[2] = {{0, UTIME_OMIT}, {seconds, nanoseconds}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
 }
 
 // A walker that fails chosen calls: opening a named sub-folder, or reading after a number
@@ -106,12 +97,12 @@ TEST_F(FolderInfoTest, RootWithFilesOnlyGivesRootRecordsAndTheRootLine) {
   MakeFile(".hidden", "");
   MakeFile("locked.txt", "12345");
   ::chmod((FDir / "locked.txt").c_str(), 0444);
-  SetMTime(FDir / "plain.txt", 1700000000, 123456789);
+  ASSERT_TRUE(test::SetMTime(FDir / "plain.txt", 1700000000, 123456789));
 
   FScanner.GetInfo();
 
   EXPECT_FALSE(FScanner.Terminated());
-  EXPECT_EQ(RelativeNames(FFiles), (std::vector<std::string>{".hidden", "locked.txt", "plain.txt"}));
+  EXPECT_EQ(SortedRelativeNames(FFiles), (std::vector<std::string>{".hidden", "locked.txt", "plain.txt"}));
   EXPECT_EQ(Lines(FFolders), std::vector<std::string>{""});
   EXPECT_EQ(FFolders[0].BackupInfo, &FInfo);
   EXPECT_EQ(FErrors.Count(), 0);
@@ -158,7 +149,7 @@ TEST_P(FolderInfoDepthTest, SubFolderSwitchesChooseFilesAndFolderLines) {
 
   FScanner.GetInfo();
 
-  EXPECT_EQ(RelativeNames(FFiles), GetParam().Files);
+  EXPECT_EQ(SortedRelativeNames(FFiles), GetParam().Files);
   EXPECT_EQ(Lines(FFolders), GetParam().Folders);
   EXPECT_EQ(FErrors.Count(), 0);
   for (const auto& record : FFiles) {
@@ -191,7 +182,7 @@ TEST_F(FolderInfoTest, LinkLoopsEndAndListEveryFileOnce) {
 
   FScanner.GetInfo();
 
-  EXPECT_EQ(RelativeNames(FFiles), (std::vector<std::string>{"a/b/low", "a/mid", "top"}));
+  EXPECT_EQ(SortedRelativeNames(FFiles), (std::vector<std::string>{"a/b/low", "a/mid", "top"}));
   EXPECT_EQ(Lines(FFolders), (std::vector<std::string>{"", "a", "a/b"}));
   EXPECT_EQ(FErrors.Count(), 0);
   EXPECT_EQ(FSkipped.Count(), 0);
@@ -202,14 +193,14 @@ TEST_F(FolderInfoTest, LinksElsewhereAreFollowedAndFileLinksCarryTheirTarget) {
   fs::create_directories(outside.Path() / "photos");
   WriteBytes(outside / "photos/p.jpg", "jpegdata");
   WriteBytes(outside / "target.bin", "0123456789");
-  SetMTime(outside / "target.bin", 1600000000, 5);
+  ASSERT_TRUE(test::SetMTime(outside / "target.bin", 1600000000, 5));
   fs::create_directory_symlink(outside.Path() / "photos", FDir / "linked");
   fs::create_symlink(outside.Path() / "target.bin", FDir / "file.lnk");
   fs::create_symlink(FDir / "missing", FDir / "dangling");
 
   FScanner.GetInfo();
 
-  EXPECT_EQ(RelativeNames(FFiles), (std::vector<std::string>{"file.lnk", "linked/p.jpg"}));
+  EXPECT_EQ(SortedRelativeNames(FFiles), (std::vector<std::string>{"file.lnk", "linked/p.jpg"}));
   EXPECT_EQ(Lines(FFolders), (std::vector<std::string>{"", "linked"}));
   const TBackupFileInfo* link = FFiles.GetRelativeName("file.lnk");
   ASSERT_NE(link, nullptr);
@@ -235,7 +226,7 @@ TEST_F(FolderInfoTest, UnreadableFolderIsRecordedSkippedAndTheScanGoesOn) {
 
   FScanner.GetInfo();
 
-  EXPECT_EQ(RelativeNames(FFiles), (std::vector<std::string>{"a/before", "z/after"}));
+  EXPECT_EQ(SortedRelativeNames(FFiles), (std::vector<std::string>{"a/before", "z/after"}));
   ASSERT_EQ(FErrors.Count(), 1);
   EXPECT_EQ(FErrors[0].RelativeName(), "a/secret");
   EXPECT_EQ(FErrors[0].FileName(), Root() + "/a/secret");
@@ -292,7 +283,7 @@ TEST_P(FolderInfoBrokenTest, BrokenMediumEndsTheScanWithTheCheckMessage) {
   EXPECT_EQ(FScanner.LastCode(), broken.Code);
   EXPECT_EQ(FSkipped.Count(), 0);
   if (std::string(broken.Where) == "read") {
-    EXPECT_EQ(RelativeNames(FFiles), std::vector<std::string>{"only"});  // found so far stays
+    EXPECT_EQ(SortedRelativeNames(FFiles), std::vector<std::string>{"only"});  // found so far stays
   }
 }
 
@@ -309,8 +300,8 @@ TEST_F(FolderInfoTest, NamesWithTabOrLineBreaksAreErrorRecords) {
 
   FScanner.GetInfo();
 
-  EXPECT_EQ(RelativeNames(FFiles), std::vector<std::string>{"ok"});
-  EXPECT_EQ(RelativeNames(FErrors), (std::vector<std::string>{"a[09]b", "line[0A]break"}));
+  EXPECT_EQ(SortedRelativeNames(FFiles), std::vector<std::string>{"ok"});
+  EXPECT_EQ(SortedRelativeNames(FErrors), (std::vector<std::string>{"a[09]b", "line[0A]break"}));
   for (const auto& record : FErrors) EXPECT_EQ(record->Attr, kErrorInvalidName);
   EXPECT_EQ(Lines(FFolders), std::vector<std::string>{""});
 }
@@ -390,7 +381,7 @@ TEST_F(FolderInfoTest, FastFileCheckListsFromTheDatabaseWithoutTouchingTheDisk) 
 
   EXPECT_EQ(listing.Folder, Root());
   EXPECT_FALSE(listing.IsSubFolder);
-  EXPECT_EQ(RelativeNames(FFiles), std::vector<std::string>{"from-db"});
+  EXPECT_EQ(SortedRelativeNames(FFiles), std::vector<std::string>{"from-db"});
   EXPECT_EQ(FFiles[0].BackupInfo, &FInfo);
   EXPECT_EQ(FFolders.Count(), 0);
   EXPECT_EQ(progress.States, (std::vector<bool>{false, true}));

@@ -12,22 +12,16 @@
 #include "TestSupport.h"
 #include "platform/KivError.h"
 #include "settings/BackupInfo.h"
+#include "engine/EngineTestSupport.h"
 
 namespace kiv {
 namespace {
 
+using test::SortedRelativeNames;
+
 namespace fs = std::filesystem;
 using TNames = std::vector<std::string>;
 const std::string kMarker(kHistoryMarkerName);
-
-TNames SortedRelativeNames(const TFileInfoList& list) {
-  TNames names;
-  for (const auto& record : list) {
-    names.push_back(record->RelativeName());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 TNames Lines(TFolderList& list) {
   TNames lines;

@@ -12,20 +12,16 @@
 #include "TestSupport.h"
 #include "platform/ErrorCode.h"
 #include "settings/BackupInfo.h"
+#include "engine/EngineTestSupport.h"
 
 namespace kiv {
 namespace {
 
+using test::SortedRelativeNames;
+
 namespace fs = std::filesystem;
 using test::TTempDir;
 using test::WriteBytes;
-
-std::vector<std::string> RelativeNames(const TFileInfoList& list) {
-  std::vector<std::string> names;
-  for (const auto& record : list) names.push_back(record->RelativeName());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 class ThreadFolderInfoTest : public ::testing::Test {
  protected:
@@ -51,7 +47,7 @@ TEST_F(ThreadFolderInfoTest, ScansTheSourceOnItsOwnThread) {
   EXPECT_EQ(thread.ErrorText(), "");
   EXPECT_EQ(thread.Code(), kWalkNoMoreEntries);
   EXPECT_FALSE(thread.Terminated());
-  EXPECT_EQ(RelativeNames(FFiles), (std::vector<std::string>{"a/inner", "top"}));
+  EXPECT_EQ(SortedRelativeNames(FFiles), (std::vector<std::string>{"a/inner", "top"}));
   EXPECT_EQ(FFiles[0].BackupInfo, &FInfo);
   EXPECT_EQ(FFolders.Count(), 2);  // "" and "a"
   EXPECT_EQ(FErrors.Count(), 0);

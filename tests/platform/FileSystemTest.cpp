@@ -13,6 +13,8 @@
 namespace kiv {
 namespace {
 
+using test::ModeOf;
+
 using test::ReadBytes;
 using test::TTempDir;
 using test::WriteBytes;
@@ -24,12 +26,6 @@ std::vector<std::string> SortedNames(TFileSystem& fs, const std::string& folder)
   for (const auto& entry : entries) names.push_back(entry.Name);
   std::sort(names.begin(), names.end());
   return names;
-}
-
-mode_t ModeOf(const std::string& path) {
-  struct stat st {};
-  ::lstat(path.c_str(), &st);
-  return st.st_mode & 07777;
 }
 
 class FileSystemTest : public ::testing::Test {

@@ -12,17 +12,13 @@
 namespace kiv {
 namespace {
 
+using test::ModeOf;
+
 using test::ReadBytes;
 using test::TTempDir;
 using test::WriteBytes;
 
 namespace fs = std::filesystem;
-
-mode_t ModeOf(const std::string& path) {
-  struct stat st {};
-  ::lstat(path.c_str(), &st);
-  return st.st_mode;
-}
 
 class TrashTest : public ::testing::Test {
  protected:

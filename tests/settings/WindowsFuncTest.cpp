@@ -13,17 +13,13 @@
 namespace kiv {
 namespace {
 
+using test::ModeOf;
+
 using test::ReadBytes;
 using test::TTempDir;
 using test::WriteBytes;
 
 namespace fs = std::filesystem;
-
-mode_t ModeOf(const std::string& path) {
-  struct stat st {};
-  ::lstat(path.c_str(), &st);
-  return st.st_mode & 07777;
-}
 
 std::string Parent(const std::string& path) { return fs::path(path).parent_path().string(); }
 
