@@ -214,9 +214,12 @@ bool TCopyFiles::CopyFileItem(const TBackupFileInfo& record, const std::string& 
     }
     return !CheckStop(FProgress);
   };
-  const int code = WriteThroughTemp(dest, [&](const std::string& tempPath) {
-    return FFs.CopyFile(source, tempPath, onProgress);
-  });
+  // One open of the new file: creating it empty first and reopening it costs a second
+  // open and close per file, which shows on trees of many small files.
+  const int code = WriteThroughTemp(
+      dest, [&](const std::string& folder, const std::string& prefix, std::string& tempPath) {
+        return FFs.CopyFileToNew(source, folder, prefix, tempPath, onProgress);
+      });
   if (code != 0) {
     AddErrorRecord(record, code);
     return false;
@@ -230,7 +233,11 @@ bool TCopyFiles::CopyCipherFileItem(TCipherManager& cipher, const TBackupFileInf
   const std::string source = record.FileName();
   const bool isDecode =
       record.BackupInfo != nullptr && record.BackupInfo->CipherKind == ctCipherDecode;
-  const int code = WriteThroughTemp(dest, [&](const std::string& tempPath) {
+  const int code = WriteThroughTemp(
+      dest, [&](const std::string& folder, const std::string& prefix, std::string& tempPath) {
+    if (const int created = FFs.CreateUniqueFile(folder, prefix, tempPath); created != 0) {
+      return created;
+    }
     try {
       if (isDecode) {
         cipher.DecodeFile(source, tempPath);
@@ -256,18 +263,14 @@ int TCopyFiles::WriteThroughTemp(const std::string& dest, const TWriter& writer)
   const std::string prefix(kCopyTempPrefix);
   TFolderWriteAccess access(FFs);
   std::string tempPath;
-  int code = FFs.CreateUniqueFile(folder, prefix, tempPath);
-  if (code == kErrorAccessDenied && access.Open(folder)) {
-    code = FFs.CreateUniqueFile(folder, prefix, tempPath);
+  int code = writer(folder, prefix, tempPath);
+  if (code == kErrorAccessDenied && tempPath.empty() && access.Open(folder)) {
+    code = writer(folder, prefix, tempPath);
   }
-  if (code != 0) {
-    return code;
-  }
-  code = writer(tempPath);
   if (code == 0) {
     code = FinishProtectedCopy(tempPath, dest, access);
   }
-  if (code != 0) {
+  if (code != 0 && !tempPath.empty()) {
     TFileStat stat;
     if (FFs.Stat(tempPath, stat) == 0) {
       FFs.DeleteFile(tempPath);

@@ -101,9 +101,12 @@ class TCopyFiles {
   bool IsOverrideNoToAll() const { return FIsOverrideNoToAll; }
 
  private:
-  using TWriter = std::function<int(const std::string& tempPath)>;
+  // Creates a new temporary file in Folder whose name starts with Prefix, fills it and
+  // gives its path in TempPath; returns 0 or the error code.
+  using TWriter = std::function<int(const std::string& folder, const std::string& prefix,
+                                    std::string& tempPath)>;
 
-  // Creates the temporary file beside Dest, lets Writer fill it, and renames it over
+  // Lets Writer create and fill the temporary file beside Dest, and renames it over
   // Dest; a read-only folder is opened for this and gets its mode back. Returns 0 or the
   // error code; on failure the temporary is gone and Dest is unchanged.
   int WriteThroughTemp(const std::string& dest, const TWriter& writer);

@@ -28,6 +28,14 @@ class TFileDescriptor {
   }
   TFileDescriptor(const TFileDescriptor&) = delete;
   TFileDescriptor& operator=(const TFileDescriptor&) = delete;
+  TFileDescriptor& operator=(TFileDescriptor&& other) noexcept {
+    if (this != &other) {
+      if (FFd >= 0) ::close(FFd);
+      FFd = other.FFd;
+      other.FFd = -1;
+    }
+    return *this;
+  }
   int Get() const { return FFd; }
   bool IsOpen() const { return FFd >= 0; }
   // Closes now so that a failing close (a late write error on some file systems) is seen.
@@ -131,9 +139,12 @@ void CopyUserXattrs(int from, int to) {
 
 // Copies the bytes of one open file to another: copy_file_range in large chunks (the
 // kernel may share extents on file systems that can), read/write where it is refused.
-int CopyData(int from, int to, const TFileSystem::TCopyProgress& onProgress) {
+// Size is what fstat said: reaching it ends the copy without one more call that only
+// reports the end (a file that grew meanwhile still gets its extra bytes next run).
+int CopyData(int from, int to, int64_t size, const TFileSystem::TCopyProgress& onProgress,
+             int64_t& done) {
   constexpr std::size_t kChunk = 8 << 20;
-  int64_t done = 0;
+  done = 0;
   bool useRange = true;
   std::unique_ptr<char[]> buffer;
   for (;;) {
@@ -160,6 +171,7 @@ int CopyData(int from, int to, const TFileSystem::TCopyProgress& onProgress) {
     if (count == 0) break;
     done += count;
     if (onProgress && !onProgress(done)) return kErrorCancelled;
+    if (done == size) break;
   }
   return 0;
 }
@@ -350,27 +362,67 @@ int TLinuxFileSystem::SetFileTime(const std::string& path, int64_t seconds, int3
 
 namespace kiv {
 
-int TLinuxFileSystem::CopyFile(const std::string& source, const std::string& dest,
-                               const TCopyProgress& onProgress) {
-  TFileDescriptor from(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!from.IsOpen()) return LastError();
-  struct stat st {};
-  if (::fstat(from.Get(), &st) != 0) return LastError();
-  if (S_ISDIR(st.st_mode)) return kErrorAccessDenied;
-  TFileDescriptor to(::open(dest.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-  if (!to.IsOpen()) return LastError();
+namespace {
 
-  int error = CopyData(from.Get(), to.Get(), onProgress);
+// Source opened for reading, its status, and the destination opened for writing: copies
+// the bytes, cuts off what an older, longer destination had, then the user.* attributes,
+// permission bits and last-write time.
+int CopyOpenFile(int from, const struct stat& st, int to, bool isNewFile,
+                 const TFileSystem::TCopyProgress& onProgress) {
+  int64_t copied = 0;
+  int error = CopyData(from, to, st.st_size, onProgress, copied);
+  if (error == 0 && !isNewFile && ::ftruncate(to, copied) != 0) error = LastError();
   if (error == 0) {
-    CopyUserXattrs(from.Get(), to.Get());
-    if (::fchmod(to.Get(), st.st_mode & 07777) != 0) error = LastError();
+    CopyUserXattrs(from, to);
+    if (::fchmod(to, st.st_mode & 07777) != 0) error = LastError();
   }
   if (error == 0) {
     const timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
-    if (::futimens(to.Get(), times) != 0) error = LastError();
+    if (::futimens(to, times) != 0) error = LastError();
   }
+  return error;
+}
+
+int OpenCopySource(const std::string& source, TFileDescriptor& from, struct stat& st) {
+  from = TFileDescriptor(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!from.IsOpen()) return LastError();
+  if (::fstat(from.Get(), &st) != 0) return LastError();
+  return S_ISDIR(st.st_mode) ? kErrorAccessDenied : 0;
+}
+
+}  // namespace
+
+int TLinuxFileSystem::CopyFile(const std::string& source, const std::string& dest,
+                               const TCopyProgress& onProgress) {
+  TFileDescriptor from(-1);
+  struct stat st {};
+  if (const int error = OpenCopySource(source, from, st); error != 0) return error;
+  // No O_TRUNC: ext4 flushes a file on close when it was truncated to zero (its guard for
+  // programs that replace files without fsync), which would make every copy wait for the
+  // disk. Old contents beyond the new length are cut off after the copy instead.
+  TFileDescriptor to(::open(dest.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+  if (!to.IsOpen()) return LastError();
+  int error = CopyOpenFile(from.Get(), st, to.Get(), false, onProgress);
   if (to.Close() != 0 && error == 0) error = LastError();
   if (error != 0) ::unlink(dest.c_str());
+  return error;
+}
+
+int TLinuxFileSystem::CopyFileToNew(const std::string& source, const std::string& folder,
+                                    const std::string& prefix, std::string& path,
+                                    const TCopyProgress& onProgress) {
+  TFileDescriptor from(-1);
+  struct stat st {};
+  if (const int error = OpenCopySource(source, from, st); error != 0) return error;
+  int error = 0;
+  TFileDescriptor to = CreateUniqueIn(folder, prefix, path, error);
+  if (!to.IsOpen()) return error;
+  error = CopyOpenFile(from.Get(), st, to.Get(), true, onProgress);
+  if (to.Close() != 0 && error == 0) error = LastError();
+  if (error != 0) {
+    ::unlink(path.c_str());
+    path.clear();
+  }
   return error;
 }
 

@@ -112,6 +112,13 @@ class TFileSystem {
   virtual int CopyFile(const std::string& source, const std::string& dest,
                        const TCopyProgress& onProgress) = 0;
 
+  // Creates a new file in Folder as CreateUniqueFile does and copies Source into it as
+  // CopyFile does, in one open. Returns 0 and the new file's path in Path, or the error
+  // code; on failure no new file is left.
+  virtual int CopyFileToNew(const std::string& source, const std::string& folder,
+                            const std::string& prefix, std::string& path,
+                            const TCopyProgress& onProgress) = 0;
+
   // Creates a new empty file in Folder whose name starts with Prefix and is unique
   // (created exclusively, so two processes never share it). Returns 0 and its path in
   // Path, or the error code.
@@ -158,6 +165,11 @@ class TFileSystemWrapper : public TFileSystem {
                const TCopyProgress& onProgress) override {
     return FTarget.CopyFile(source, dest, onProgress);
   }
+  int CopyFileToNew(const std::string& source, const std::string& folder,
+                    const std::string& prefix, std::string& path,
+                    const TCopyProgress& onProgress) override {
+    return FTarget.CopyFileToNew(source, folder, prefix, path, onProgress);
+  }
   int CreateUniqueFile(const std::string& folder, const std::string& prefix,
                        std::string& path) override {
     return FTarget.CreateUniqueFile(folder, prefix, path);
@@ -196,6 +208,9 @@ class TLinuxFileSystem : public TFileSystem {
   int SetFileTime(const std::string& path, int64_t seconds, int32_t nanoseconds) override;
   int CopyFile(const std::string& source, const std::string& dest,
                const TCopyProgress& onProgress) override;
+  int CopyFileToNew(const std::string& source, const std::string& folder,
+                    const std::string& prefix, std::string& path,
+                    const TCopyProgress& onProgress) override;
   int CreateUniqueFile(const std::string& folder, const std::string& prefix,
                        std::string& path) override;
   int SyncFileSystem(const std::string& path) override;

@@ -82,13 +82,15 @@ class TFailingCopy : public TFileSystemWrapper {
  public:
   TFailingCopy(std::string suffix, int code)
       : TFileSystemWrapper(TFileSystem::Default()), FSuffix(std::move(suffix)), FCode(code) {}
-  int CopyFile(const std::string& source, const std::string& dest,
-               const TCopyProgress& onProgress) override {
+  int CopyFileToNew(const std::string& source, const std::string& folder,
+                    const std::string& prefix, std::string& path,
+                    const TCopyProgress& onProgress) override {
     if (source.ends_with(FSuffix)) {
-      test::WriteBytes(dest, "partial");
+      // A half-written temporary that the failing copy could not clean up itself.
+      if (Target().CreateUniqueFile(folder, prefix, path) == 0) test::WriteBytes(path, "partial");
       return FCode;
     }
-    return Target().CopyFile(source, dest, onProgress);
+    return Target().CopyFileToNew(source, folder, prefix, path, onProgress);
   }
   int SyncFileSystem(const std::string& path) override {
     SyncedPaths.push_back(path);

@@ -44,6 +44,13 @@ class TPermissionFileSystem : public TFileSystemWrapper {
     ++Creations;
     return IsLocked(folder) ? kErrorAccessDenied : Target().CreateUniqueFile(folder, prefix, path);
   }
+  int CopyFileToNew(const std::string& source, const std::string& folder,
+                    const std::string& prefix, std::string& path,
+                    const TCopyProgress& onProgress) override {
+    ++Creations;
+    return IsLocked(folder) ? kErrorAccessDenied
+                            : Target().CopyFileToNew(source, folder, prefix, path, onProgress);
+  }
   int Rename(const std::string& from, const std::string& to) override {
     if (AlwaysRefuseRename || IsLocked(ParentOf(to))) {
       return kErrorAccessDenied;

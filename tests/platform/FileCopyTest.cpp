@@ -76,6 +76,34 @@ TEST_F(FileCopyTest, EmptyFileCopies) {
   EXPECT_EQ(ReadBytes(FDir / "copy"), "");
 }
 
+TEST_F(FileCopyTest, CopyToNewCreatesAUniqueCompleteFileOrNothing) {
+  const std::string source = FDir / "source.txt";
+  WriteBytes(source, "contents");
+  ASSERT_TRUE(test::SetMTime(source, 1600000000, 5));
+  std::string first, second;
+  ASSERT_EQ(FFileSystem.CopyFileToNew(source, FDir.Path().string(), "KivBackup", first, {}), 0);
+  ASSERT_EQ(FFileSystem.CopyFileToNew(source, FDir.Path().string(), "KivBackup", second, {}), 0);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(ReadBytes(first), "contents");
+  TFileStat stat;
+  ASSERT_EQ(FFileSystem.Stat(first, stat), 0);
+  EXPECT_EQ(stat.MTimeSeconds, 1600000000);
+  EXPECT_EQ(stat.MTimeNanoseconds, 5);
+
+  const auto countFiles = [&] {
+    return std::distance(std::filesystem::directory_iterator(FDir.Path()),
+                         std::filesystem::directory_iterator());
+  };
+  const auto before = countFiles();
+  std::string path;
+  EXPECT_EQ(FFileSystem.CopyFileToNew(source, FDir.Path().string(), "x", path,
+                                      [](int64_t) { return false; }),
+            kErrorCancelled);
+  EXPECT_TRUE(path.empty());
+  EXPECT_EQ(FFileSystem.CopyFileToNew(FDir / "missing", FDir.Path().string(), "x", path, {}), 2);
+  EXPECT_EQ(countFiles(), before);
+}
+
 TEST_F(FileCopyTest, UniqueFilesNeverCollide) {
   std::set<std::string> names;
   for (int i = 0; i < 50; ++i) {
