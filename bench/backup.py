@@ -24,17 +24,22 @@ FILES = 20000
 
 
 def run(argv, **kw):
-    """Runs argv; returns (wall seconds, peak RSS in bytes of the largest process)."""
+    """Runs argv; returns (wall seconds, peak RSS in bytes of its largest process, as GNU
+    time reports it). Dirty pages of the commands before are flushed first, untimed:
+    KivBackup flushes its destination's file system at the end, and must not pay for what
+    cp or rsync left."""
+    os.sync()
+    report = os.path.join(os.environ.get("TMPDIR", "/tmp"), "kiv-bench-time.txt")
     start = time.perf_counter()
-    proc = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, **kw)
-    _, status, usage = os.wait4(proc.pid, 0)
+    proc = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report] + argv,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, **kw)
     wall = time.perf_counter() - start
-    err = proc.stderr.read().decode(errors="replace")
-    proc.stderr.close()
-    code = os.waitstatus_to_exitcode(status)
-    if code != 0:
-        sys.exit("%s failed (%d): %s" % (argv[0], code, err[-2000:]))
-    return wall, usage.ru_maxrss * 1024
+    if proc.returncode != 0:
+        sys.exit("%s failed (%d): %s" % (argv[0], proc.returncode,
+                                          proc.stderr.decode(errors="replace")[-2000:]))
+    with open(report) as f:
+        peak_kib = int(f.read().split()[-1])
+    return wall, peak_kib * 1024
 
 
 def write_lbk(path, source, dest, mirroring):

@@ -8,7 +8,7 @@ packages=(
   libcrypto++-dev zlib1g-dev libpcre2-dev libarchive-dev libacl1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev fonts-noto-cjk
-  rsync zip unzip python3
+  rsync zip unzip python3 time
 )
 
 missing=()
