@@ -58,8 +58,10 @@ bool SameRelativeName(const TFileInfo& a, const TFileInfo& b) {
 }  // namespace
 
 TRelativeNameIndex::TRelativeNameIndex(const TFileInfoList& list) {
+  // At most three quarters full: probes stay short, and the index of a large tree costs
+  // half of what a half-empty table would.
   size_t capacity = 16;
-  while (capacity < static_cast<size_t>(list.Count()) * 2) {
+  while (capacity * 3 < static_cast<size_t>(list.Count()) * 4) {
     capacity *= 2;
   }
   FSlots.resize(capacity);
