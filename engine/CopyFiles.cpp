@@ -1,5 +1,10 @@
 #include "engine/CopyFiles.h"
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "crypto/CipherKivBackupUnit.h"
 #include "crypto/CipherManager.h"
 #include "engine/FolderInfo.h"
@@ -132,6 +137,93 @@ void TCopyFiles::CopyFiles() {
   }
 }
 
+namespace {
+
+// Below this many files a second thread is not worth starting.
+constexpr int kParallelCopyMinimum = 32;
+constexpr int kNotReached = -1;
+
+// Small files cost system calls more than bytes, and the calls of two files do not wait
+// for each other: with two cores, two threads copy nearly twice as many files.
+int CopyThreadCount() {
+  return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+}
+
+}  // namespace
+
+void TCopyFiles::CopyEntryInParallel(TBackupInfoAndFile& entry, int64_t& position) {
+  const TBackupInfo& info = *entry.BackupInfo;
+  TFileInfoList& records = entry.CopyFileList;
+  const int count = records.Count();
+  // One slot per record, written only by the thread that took the record.
+  std::vector<int> codes(count, kNotReached);
+  std::atomic<int> next{0};
+  std::atomic<int64_t> done{position};
+  const std::string prefix(kCopyTempPrefix);
+
+  const auto work = [&] {
+    for (;;) {
+      if (CheckStop(FProgress)) {
+        return;
+      }
+      const int index = next.fetch_add(1);
+      if (index >= count) {
+        return;
+      }
+      const TBackupFileInfo& record = records[index];
+      const std::string dest = JoinFolderLine(info.DestFolder, record.RelativeName());
+      if (IsShown()) {
+        FProgress->SetText(record.FileName());
+      }
+      const TFileSystem::TCopyProgress onProgress = [this](int64_t bytesDone) {
+        if (IsShown()) {
+          FProgress->AddFileSize(bytesDone);
+        }
+        return !CheckStop(FProgress);
+      };
+      std::string tempPath;
+      int code = FFs.CopyFileToNew(record.FileName(), ParentFolder(dest), prefix, tempPath,
+                                   onProgress);
+      if (code == 0) {
+        code = FFs.Rename(tempPath, dest);
+        if (code != 0) {
+          FFs.DeleteFile(tempPath);
+        }
+      }
+      codes[index] = code;
+      const int64_t position = done.fetch_add(record.Size) + record.Size;
+      if (IsShown()) {
+        FProgress->SetPosition(position);
+      }
+    }
+  };
+  {
+    std::vector<std::jthread> helpers;
+    for (int i = 1; i < CopyThreadCount(); ++i) {
+      helpers.emplace_back(work);
+    }
+    work();
+  }  // the helpers have ended here
+
+  position = done.load();
+  for (int index = 0; index < count; ++index) {
+    const TBackupFileInfo& record = records[index];
+    const int code = codes[index];
+    if (code == kNotReached) {
+      continue;  // a stop came first: the file was not touched
+    }
+    if (code == 0) {
+      AddSuccessRecord(record);
+    } else if (code == kErrorAccessDenied) {
+      // A read-only folder: the one-file path opens it for the copy and restores it.
+      CopyFileItem(record, JoinFolderLine(info.DestFolder, record.RelativeName()));
+    } else {
+      AddErrorRecord(record, code);
+    }
+  }
+  StopCheck();
+}
+
 void TCopyFiles::CopyEntry(TBackupInfoAndFile& entry, int64_t& position, bool& isCaptionShown) {
   const TBackupInfo& info = *entry.BackupInfo;
   TFileInfoList& records = entry.CopyFileList;
@@ -143,6 +235,12 @@ void TCopyFiles::CopyEntry(TBackupInfoAndFile& entry, int64_t& position, bool& i
     if (IsShown()) {
       FProgress->SetCaption("コピー中...");
     }
+  }
+
+  if (!info.IsCipher && !info.IsOverrideHistory && !info.IsOverrideWarning &&
+      records.Count() >= kParallelCopyMinimum && CopyThreadCount() > 1) {
+    CopyEntryInParallel(entry, position);
+    return;
   }
 
   std::unique_ptr<TCipherManager> cipher;

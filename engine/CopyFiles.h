@@ -117,6 +117,9 @@ class TCopyFiles {
   void AddSuccessRecord(const TBackupFileInfo& record);
   void AddErrorRecord(const TBackupFileInfo& record, int code);
   void CopyEntry(TBackupInfoAndFile& entry, int64_t& position, bool& isWindowShown);
+  // The records of an entry that needs no cipher, history or question, copied on several
+  // threads; the success and error records are then added in list order.
+  void CopyEntryInParallel(TBackupInfoAndFile& entry, int64_t& position);
   // Sets the plan's IsStop and returns true when the progress asks to stop.
   bool StopCheck();
   // True when a progress is set and the run is not silent.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -58,7 +59,7 @@ class TPermissionFileSystem : public TFileSystemWrapper {
     return Target().Rename(from, to);
   }
   bool AlwaysRefuseRename = false;
-  int Creations = 0;
+  std::atomic<int> Creations{0};
 
  private:
   bool IsLocked(const std::string& folder) {
@@ -187,7 +188,7 @@ TEST_F(CopyFilesTest, ReadOnlyFolderIsOpenedForTheCopyAndRestored) {
   EXPECT_TRUE(step->CopyFileItem(record, folder + "/a.txt"));
   EXPECT_EQ(test::ReadBytes(folder + "/a.txt"), "new");
   EXPECT_EQ(ModeOf(folder), 0555u);
-  EXPECT_EQ(permissions.Creations, 2);
+  EXPECT_EQ(permissions.Creations.load(), 2);
   EXPECT_EQ(Entries(folder), (TNames{"a.txt"}));
 }
 
@@ -275,6 +276,92 @@ TEST_F(CopyFilesTest, StepSkipsZipEntriesAndStopsBetweenFiles) {
   stopped->CopyFiles();
   EXPECT_TRUE(FPlan.IsStop());
   EXPECT_TRUE(Entries(FDest).empty());
+}
+
+}  // namespace
+}  // namespace kiv
+
+namespace kiv {
+namespace {
+
+// Fails the copies of files whose name ends in Suffix with Code, and asks the progress to
+// stop after StopAfter copies (0: never); folders without write bits refuse as for a user.
+class TManyFilesFileSystem : public TPermissionFileSystem {
+ public:
+  int CopyFileToNew(const std::string& source, const std::string& folder,
+                    const std::string& prefix, std::string& path,
+                    const TCopyProgress& onProgress) override {
+    const int copies = ++Copies;
+    if (StopAfter != 0 && copies >= StopAfter && Progress != nullptr) Progress->RequestStop();
+    if (!Suffix.empty() && source.ends_with(Suffix)) return 112;
+    return TPermissionFileSystem::CopyFileToNew(source, folder, prefix, path, onProgress);
+  }
+  std::string Suffix;
+  int StopAfter = 0;
+  TProgress* Progress = nullptr;
+  std::atomic<int> Copies{0};
+};
+
+TEST_F(CopyFilesTest, ManyFilesAreCopiedOnSeveralThreadsAndRecordedInListOrder) {
+  TFileInfoList& records = FPlan.InfoAndFileList()[0].CopyFileList;
+  std::vector<std::string> expectedSuccess, expectedErrors;
+  for (int i = 0; i < 300; ++i) {
+    const std::string relative = (i % 10 == 3 ? "locked/" : "dir" + std::to_string(i % 4) + "/") +
+                                 "f" + std::to_string(i) + ".txt";
+    records.Add(std::make_unique<TBackupFileInfo>(Record(relative, std::string(i, 'x'))));
+    fs::create_directories(fs::path(FDest + "/" + relative).parent_path());
+    (relative.ends_with("7.txt") ? expectedErrors : expectedSuccess).push_back(FDest + "/" + relative);
+  }
+  ::chmod((FDest + "/locked").c_str(), 0555);
+  TManyFilesFileSystem fileSystem;
+  fileSystem.Suffix = "7.txt";
+  NewStep(fileSystem)->CopyFiles();
+
+  std::vector<std::string> success, errors;
+  for (const auto& record : FSuccess) success.push_back(record->FileName());
+  for (const auto& record : FErrors) {
+    EXPECT_EQ(record->Attr, 112);
+    errors.push_back(FDest + "/" + record->RelativeName());
+  }
+  EXPECT_EQ(success, expectedSuccess);
+  EXPECT_EQ(errors, expectedErrors);
+  for (const std::string& path : expectedSuccess) {
+    const std::string name = fs::path(path).stem().string();
+    EXPECT_EQ(test::ReadBytes(path), std::string(std::stoi(name.substr(1)), 'x')) << path;
+  }
+  for (const std::string& path : expectedErrors) EXPECT_FALSE(fs::exists(path)) << path;
+  EXPECT_EQ(ModeOf(FDest + "/locked"), 0555u);
+  for (const auto& item : fs::recursive_directory_iterator(FDest)) {
+    EXPECT_FALSE(item.path().filename().string().starts_with(kCopyTempPrefix)) << item.path();
+  }
+  EXPECT_FALSE(FPlan.IsStop());
+}
+
+TEST_F(CopyFilesTest, StopDuringAManyFileCopyLeavesCompleteFilesOnly) {
+  TFileInfoList& records = FPlan.InfoAndFileList()[0].CopyFileList;
+  for (int i = 0; i < 200; ++i) {
+    records.Add(std::make_unique<TBackupFileInfo>(Record("f" + std::to_string(i), "data" + std::to_string(i))));
+  }
+  TProgress progress;
+  TManyFilesFileSystem fileSystem;
+  fileSystem.StopAfter = 50;
+  fileSystem.Progress = &progress;
+  auto step = NewStep(fileSystem);
+  step->SetProgress(&progress);
+  step->CopyFiles();
+
+  EXPECT_TRUE(FPlan.IsStop());
+  EXPECT_LT(FSuccess.Count() + FErrors.Count(), 200);
+  for (const auto& record : FSuccess) {
+    EXPECT_EQ(test::ReadBytes(record->FileName()), "data" + record->Name().substr(1));
+  }
+  for (const auto& record : FErrors) EXPECT_EQ(record->Attr, kErrorCancelled);
+  int files = 0;
+  for (const auto& item : fs::directory_iterator(FDest)) {
+    EXPECT_FALSE(item.path().filename().string().starts_with(kCopyTempPrefix)) << item.path();
+    ++files;
+  }
+  EXPECT_EQ(files, FSuccess.Count());
 }
 
 }  // namespace
