@@ -35,26 +35,26 @@ const std::string& FolderRelative(const TFolderPath* folder) {
   return folder != nullptr ? folder->RelativePath : empty;
 }
 
-TPieces FileNamePieces(const TFolderPath* folder, const std::string& name) {
-  TPieces pieces;
-  pieces.Push(FolderBase(folder));
+// RelativePath + "/" + Name (Name alone at the root), appended to Pieces.
+void PushRelativeName(TPieces& pieces, const TFolderPath* folder, const std::string& name) {
   const std::string& relative = FolderRelative(folder);
   if (!relative.empty()) {
     pieces.Push(relative);
     pieces.Push("/");
   }
   pieces.Push(name);
+}
+
+TPieces FileNamePieces(const TFolderPath* folder, const std::string& name) {
+  TPieces pieces;
+  pieces.Push(FolderBase(folder));
+  PushRelativeName(pieces, folder, name);
   return pieces;
 }
 
 TPieces RelativeNamePieces(const TFolderPath* folder, const std::string& name) {
   TPieces pieces;
-  const std::string& relative = FolderRelative(folder);
-  if (!relative.empty()) {
-    pieces.Push(relative);
-    pieces.Push("/");
-  }
-  pieces.Push(name);
+  PushRelativeName(pieces, folder, name);
   return pieces;
 }
 

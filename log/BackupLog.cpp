@@ -197,23 +197,7 @@ bool IsTrustedLogFileName(std::string_view path) {
 void TLogLines::SetText(std::string text) {
   FText = std::move(text);
   FKept.clear();
-  Lines.clear();
-  const std::string_view view = FText;
-  size_t start = 0;
-  size_t i = 0;
-  while (i < view.size()) {
-    const char c = view[i];
-    if (c == '\r' || c == '\n') {
-      Lines.push_back(view.substr(start, i - start));
-      i += (c == '\r' && i + 1 < view.size() && view[i + 1] == '\n') ? 2 : 1;
-      start = i;
-    } else {
-      ++i;
-    }
-  }
-  if (start < view.size()) {
-    Lines.push_back(view.substr(start));
-  }
+  Lines = SplitLineViews(FText);
 }
 
 std::string_view TLogLines::Keep(std::string line) {

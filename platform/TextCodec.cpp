@@ -205,14 +205,14 @@ TDecodedText DecodeText(std::string_view bytes) {
   return {TTextEncoding::teCp932, Cp932ToUtf8(bytes)};
 }
 
-std::vector<std::string> SplitLines(std::string_view text) {
-  std::vector<std::string> lines;
+std::vector<std::string_view> SplitLineViews(std::string_view text) {
+  std::vector<std::string_view> lines;
   size_t start = 0;
   size_t i = 0;
   while (i < text.size()) {
     const char c = text[i];
     if (c == '\r' || c == '\n') {
-      lines.emplace_back(text.substr(start, i - start));
+      lines.push_back(text.substr(start, i - start));
       i += (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
       start = i;
     } else {
@@ -220,9 +220,14 @@ std::vector<std::string> SplitLines(std::string_view text) {
     }
   }
   if (start < text.size()) {
-    lines.emplace_back(text.substr(start));
+    lines.push_back(text.substr(start));
   }
   return lines;
+}
+
+std::vector<std::string> SplitLines(std::string_view text) {
+  const std::vector<std::string_view> views = SplitLineViews(text);
+  return std::vector<std::string>(views.begin(), views.end());
 }
 
 std::string EncodeUtf16LELines(const std::vector<std::string>& lines) {

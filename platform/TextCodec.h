@@ -33,6 +33,8 @@ TDecodedText DecodeText(std::string_view bytes);
 // Splits at CR LF, CR or LF. A final line terminator does not start another line, so
 // "a\r\n" is one line and "" is none.
 std::vector<std::string> SplitLines(std::string_view text);
+// The same lines as views into Text, for large files read once.
+std::vector<std::string_view> SplitLineViews(std::string_view text);
 
 // The suite's own text files: mark FF FE, UTF-16 LE, every line ended by CR LF.
 std::string EncodeUtf16LELines(const std::vector<std::string>& lines);
