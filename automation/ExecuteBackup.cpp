@@ -4,6 +4,9 @@
 #include <filesystem>
 
 #include "engine/FileInfo.h"
+#include "engine/OverrideHistoryFolders.h"
+#include "engine/RemoveOverrideHistoryFolder.h"
+#include "engine/ZipStep.h"
 #include "log/MemorySavingLog.h"
 #include "platform/KivError.h"
 
@@ -35,6 +38,32 @@ bool IsWithin(const std::filesystem::path& inner, const std::filesystem::path& o
     if (i == inner.end() || !SameName(i->string(), o->string())) return false;
   }
   return true;
+}
+
+// Deletes the history folders that outlived their entry's retention period, before the
+// run adds new ones. A marker that cannot be read ends the run (TSystemError).
+void ExpireHistory(TBackup& backup, TFileSystem& fs, TProgress* progress, TDateTime now) {
+  for (const auto& entry : backup.InfoAndFileList()) {
+    const TBackupInfo& info = *entry->BackupInfo;
+    if (!info.IsOverrideHistory || info.OverrideHistoryPeriod <= 0) continue;
+    if (progress != nullptr) {
+      progress->SetCaption("世代管理");
+      progress->SetText("世代管理中...");
+      progress->SetStopEnabled(false);
+    }
+    TRemoveOverrideHistoryFolder expiry(fs);
+    expiry.SetFolder(info.IsOverrideHistoryFolder ? info.OverrideHistoryFolder : info.DestFolder);
+    expiry.SetIsDistinctionFolder(info.IsOverrideHistoryFolder);
+    expiry.SetPeriod(info.OverrideHistoryPeriod);
+    expiry.SetNow(now);
+    try {
+      expiry.Remove();
+    } catch (...) {
+      if (progress != nullptr) progress->SetStopEnabled(true);
+      throw;
+    }
+    if (progress != nullptr) progress->SetStopEnabled(true);
+  }
 }
 
 }  // namespace
@@ -242,7 +271,18 @@ TRunResult TBackupRunner::ExecuteBackup(const TRunSwitches& switches) {
   }
 
   const TDateTime start = FClock();
+  TOverrideHistoryFolders history(FFs);
   TBackup backup(FFs);
+  backup.SetOverrideHistory(&history);
+  TArchiveZipStep zipStep(FFs);
+  backup.SetZipStep(&zipStep);
+  // Whatever way the run ends (also a stop or an error), no plain working copy of an
+  // encrypted archive stays on the disk: each is encrypted back over its archive.
+  struct TFinishWorkingCopies {
+    TArchiveZipStep& Step;
+    TBackup& Backup;
+    ~TFinishWorkingCopies() { Step.FinishWorkingCopies(Backup); }
+  } finishWorkingCopies{zipStep, backup};
   backup.SetIsSilent(switches.IsSilent);
   backup.SetProgress(FProgress);
   backup.SetWorkDir(FOptions.WorkDir);
@@ -263,6 +303,7 @@ TRunResult TBackupRunner::ExecuteBackup(const TRunSwitches& switches) {
       result.IsStop = true;
       return result;  // a stopped run leaves no log record
     }
+    ExpireHistory(backup, FFs, switches.IsSilent ? nullptr : FProgress, FClock());
     backup.Backup();
   } catch (const TKivError& error) {
     // A broken medium ends the run; the log still tells what happened.

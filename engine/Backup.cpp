@@ -370,7 +370,11 @@ void TBackup::DeleteEntryFiles(TBackupInfoAndFile& entry) {
     bool isDeleted = true;
     if (info.IsOverrideHistory) {
       if (FHistory != nullptr) {
-        FHistory->MoveToHistory(record, path);
+        // An old version that cannot go to history is kept rather than deleted.
+        if (const int code = FHistory->MoveToHistory(record, path); code != 0) {
+          ErrorFileList().Add(MakeErrorRecord(record, code));
+          isDeleted = false;
+        }
       } else {
         // Without a history the old version would be lost: leave it and say so.
         TFileStat stat;

@@ -275,7 +275,11 @@ void TCopyFiles::CopyEntry(TBackupInfoAndFile& entry, int64_t& position, bool& i
     bool isInHistory = false;
     if (info.IsOverrideHistory) {
       if (FHistory != nullptr) {
-        FHistory->MoveToHistory(record, dest);
+        // An old version that cannot go to history stays in place, unreplaced.
+        if (const int code = FHistory->MoveToHistory(record, dest); code != 0) {
+          AddErrorRecord(record, code);
+          continue;
+        }
         isInHistory = true;
       } else {
         // Without a history the old version would be lost: leave it and say so.

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "archive/MyZipFile.h"
+#include "crypto/CipherKivBackupUnit.h"
 #include "platform/ErrorCode.h"
 #include "platform/FileSystem.h"
 #include "platform/KivError.h"
@@ -138,7 +140,37 @@ void TFolderInfo::CollectFiles() {
   }
 }
 
-void TFolderInfo::ListArchive() {}
+void TFolderInfo::ListArchive() {
+  std::string path = Name;
+  if (IsCipher) {
+    // The archive is stored encrypted as a whole: the run reads and updates a plain copy.
+    CipherDecodeFile(Name, CipherArchiveTempFileName, CipherKey);
+    path = CipherArchiveTempFileName;
+  }
+  TMyZipFile zip;
+  zip.OpenRead(path);
+  if (FileInfoList == nullptr) return;
+  const auto basePath = std::make_shared<const std::string>();
+  TFolderRef folder = MakeFolder(basePath, std::string());
+  FileInfoList->Reserve(FileInfoList->Count() + zip.Members().size());
+  for (const TZipMember& member : zip.Members()) {
+    const size_t split = member.Name.find_last_of("/\\:");
+    if (split == member.Name.size() - 1) continue;  // a folder member holds no file
+    std::string relative = split == std::string::npos ? std::string() : member.Name.substr(0, split);
+    std::replace(relative.begin(), relative.end(), '\\', '/');
+    // Members of one folder usually follow each other: they share its folder object.
+    if (relative != folder->RelativePath) folder = MakeFolder(basePath, std::move(relative));
+    auto record = std::make_unique<TBackupFileInfo>();
+    record->SetFolder(folder);
+    record->SetName(split == std::string::npos ? member.Name : member.Name.substr(split + 1));
+    record->Time = DosDateTimeToDateTime(member.DosDateTime);
+    record->Size = static_cast<int64_t>(member.Size);
+    record->Attr = 0;
+    record->BackupInfo = BackupInfo;
+    FileInfoList->Add(std::move(record));
+  }
+  zip.Close();
+}
 
 std::string TFolderInfo::BrokenFolderMessage(int code, const std::string& path) const {
   return "フォルダのチェックに失敗しました[" + std::to_string(code) +

@@ -23,9 +23,10 @@ class TOverrideHistory {
   virtual void SetHistoryTime(TDateTime historyTime) = 0;
 
   // Moves the existing destination file DestPath of Record (a copy or delete record whose
-  // BackupInfo is the entry) into the run's history folder. Does nothing when DestPath
-  // does not exist. Failures are not reported: the file then stays where it was.
-  virtual void MoveToHistory(const TBackupFileInfo& record, const std::string& destPath) = 0;
+  // BackupInfo is the entry) into the run's history folder. Returns 0 when it moved or
+  // there was nothing to move, else the error code: DestPath and any older history copy
+  // are then as they were, and the caller must neither overwrite nor delete DestPath.
+  virtual int MoveToHistory(const TBackupFileInfo& record, const std::string& destPath) = 0;
 
   // Moves the history copy that MoveToHistory made of DestPath back to DestPath, after the
   // copy that was to replace it failed. Does nothing when there is no history copy;

@@ -11,6 +11,7 @@
 
 #include "TestSupport.h"
 #include "platform/TextCodec.h"
+#include "settings/DateTime.h"
 #include "settings/BackupInfoListFile.h"
 
 namespace kiv {
@@ -269,6 +270,54 @@ TEST_F(KivBackupRunTest, MissingSettingsFileIsAnErrorStatus) {
   const int raw = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(raw));
   EXPECT_EQ(WEXITSTATUS(raw), 2);
+}
+
+// History in place: the second run keeps the version it replaces, and the one mirroring
+// removes, in the dated folder of the run with its marker; before the run, history older
+// than the period goes, while a folder holding a copied marker stays.
+TEST_F(KivBackupRunTest, HistoryKeepsReplacedVersionsAndExpiresOldHistory) {
+  const std::string marker = "KivBackup世代管理フォルダ";
+  fs::create_directories(FSource + "/docs");
+  WriteBytes(FSource + "/docs/a.txt", "version 1");
+  WriteBytes(FSource + "/docs/b.txt", "b");
+  SetTime(FSource + "/docs/a.txt", 1600000000);
+  auto info = Entry(FSource, FDest, true);
+  info->IsOverrideHistory = true;
+  info->OverrideHistoryPeriod = 7;
+  WriteSettings(std::move(info));
+  TRun first = Run();
+  ASSERT_EQ(first.Status, 0) << first.Err;
+
+  const std::string expired = FDest + "/docs/世代 2000-01-01";
+  const std::string copied = FDest + "/docs/copied";
+  fs::create_directories(expired);
+  fs::create_directories(copied);
+  WriteBytes(expired + "/" + marker,
+             std::string("\xFF\xFE", 2) + Utf8ToUtf16LE("2000/01/01 10:00:00\r\n" + expired + "\r\n"));
+  WriteBytes(expired + "/x.txt", "x");
+  WriteBytes(copied + "/" + marker,
+             std::string("\xFF\xFE", 2) + Utf8ToUtf16LE("2000/01/01 10:00:00\r\n/elsewhere\r\n"));
+  WriteBytes(FSource + "/docs/a.txt", "version 2");
+  SetTime(FSource + "/docs/a.txt", 1600000100);
+  fs::remove(FSource + "/docs/b.txt");
+
+  const TDateTime before = Now();
+  TRun second = Run();
+  ASSERT_EQ(second.Status, 0) << second.Err;
+  std::string dated = FDest + "/docs/" + FormatDateTime("'世代' yyyy-mm-dd", before);
+  if (!fs::exists(dated)) dated = FDest + "/docs/" + FormatDateTime("'世代' yyyy-mm-dd", Now());
+  EXPECT_EQ(ReadBytes(FDest + "/docs/a.txt"), "version 2");
+  EXPECT_EQ(ReadBytes(dated + "/a.txt"), "version 1");
+  EXPECT_EQ(ReadBytes(dated + "/b.txt"), "b");
+  EXPECT_FALSE(fs::exists(FDest + "/docs/b.txt"));
+  const std::vector<std::string> lines =
+      SplitLines(DecodeText(ReadBytes(dated + "/" + marker)).Text);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(std::regex_match(lines[0], std::regex("\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d")))
+      << lines[0];
+  EXPECT_EQ(lines[1], dated);
+  EXPECT_FALSE(fs::exists(expired));
+  EXPECT_TRUE(fs::exists(copied + "/" + marker));
 }
 
 }  // namespace

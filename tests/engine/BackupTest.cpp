@@ -125,11 +125,12 @@ class TPickyTrash : public TTrash {
 class TRecordingHistory : public TOverrideHistory {
  public:
   void SetHistoryTime(TDateTime time) override { HistoryTime = time; }
-  void MoveToHistory(const TBackupFileInfo& record, const std::string& destPath) override {
+  int MoveToHistory(const TBackupFileInfo& record, const std::string& destPath) override {
     Moved.push_back(destPath);
     if (fs::exists(destPath)) {
       fs::rename(destPath, destPath + ".old");
     }
+    return 0;
   }
   void RestoreFromHistory(const TBackupFileInfo& record, const std::string& destPath) override {
     Restored.push_back(destPath);

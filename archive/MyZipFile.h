@@ -1,0 +1,102 @@
+#pragma once
+// The zip archive of zip-compressed backup entries: one local header and the deflated data
+// per member, in the order added, then the central directory and the end record. Members
+// are written with method 8 (raw deflate, level 6), flag bit 11 (UTF-8 names), version 20,
+// MS-DOS attributes and no extra fields; a member or archive past 4 GiB gets the standard
+// Zip64 records instead. Reading accepts any archive of stored or deflated members.
+//
+// One object serves one step (write a run's copies, remove members, list, extract): open,
+// use, Close. Member removal is done in a single compaction pass over the member data,
+// however many members go, so an incremental run costs one move of the archive at most.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kiv {
+
+struct TZipMember {
+  std::string Name;          // as stored (UTF-8; "/" or "\" between folders)
+  uint32_t DosDateTime = 0;  // last-write time, local, 2-second MS-DOS form
+  uint32_t Crc = 0;
+  uint64_t CompressedSize = 0;
+  uint64_t Size = 0;         // uncompressed
+  uint64_t LocalOffset = 0;  // of the local header
+  uint16_t Method = 0;
+  uint16_t Flags = 0;
+  uint32_t ExternalAttr = 0;
+};
+
+// True when Name may be extracted below a folder: not empty, not absolute ("/..." or a
+// drive letter), and no "." or ".." part (either separator counts).
+bool IsSafeMemberName(std::string_view name);
+
+// Names compare like this when members are looked up: ASCII letters without case, "/" and
+// "\" equal, everything else exact.
+bool SameMemberName(std::string_view a, std::string_view b);
+
+class TMyZipFile {
+ public:
+  TMyZipFile();
+  // Closes the file without writing a directory: an archive left unclosed after an error
+  // is not to be trusted (callers write to a temporary name for that reason).
+  ~TMyZipFile();
+  TMyZipFile(const TMyZipFile&) = delete;
+  TMyZipFile& operator=(const TMyZipFile&) = delete;
+
+  // Opens an existing archive for listing and extraction. Throws TSystemError when the file
+  // cannot be opened, TKivError when it is no readable zip archive.
+  void OpenRead(const std::string& path);
+  // Opens an existing archive for reading and writing: new members go after the last
+  // member's data. Throws as OpenRead.
+  void OpenUpdate(const std::string& path);
+  // Creates (or empties) Path as a new archive for writing. Throws TSystemError.
+  void Create(const std::string& path);
+
+  const std::vector<TZipMember>& Members() const { return FMembers; }
+  // Position of the first member named Name (see SameMemberName), or -1.
+  int IndexOf(std::string_view name) const;
+
+  // Removes the first member named FileName; nothing when there is none.
+  void DeleteHeader(const std::string& fileName);
+  // Removes the first member of every name in Names in one pass over the data. Throws
+  // TSystemError / TKivError on failure (the archive is then damaged until rewritten).
+  void DeleteHeaders(const std::vector<std::string>& names);
+
+  // Adds the file Source under Name (deflated), with its last-write time and the MS-DOS
+  // attribute bits Attr. Returns 0, or the Windows code of the failure; a failed add leaves
+  // no trace in the archive.
+  int AddFile(const std::string& source, const std::string& name, uint32_t attr = 0);
+
+  // The uncompressed bytes of member Index, checked against its CRC. Throws on failure.
+  std::string ReadMember(int index);
+  // Writes member Index to the file Dest (replacing it) and sets its time. Throws.
+  void ExtractToFile(int index, const std::string& dest);
+  // Extracts the member named Name below Folder, creating its sub-folders, and returns the
+  // path written. Refuses (TKivError) names that would land outside Folder.
+  std::string ExtractToFolder(std::string_view name, const std::string& folder);
+
+  // Writes the central directory and the end record (when open for writing), flushes the
+  // file to the disk and closes it. Throws TSystemError on failure.
+  void Close();
+
+ private:
+  void OpenExisting(const std::string& path, bool isWrite);
+  void ReadDirectory();
+  // Offset of member Index's data, after checking its local header.
+  uint64_t DataOffset(const TZipMember& member);
+  void ReadAt(uint64_t offset, void* buffer, size_t size);
+  void WriteAt(uint64_t offset, const void* buffer, size_t size);
+  [[noreturn]] void FailRead() const;
+  [[noreturn]] void FailSystem(const std::string& what, int err) const;
+
+  int FFd = -1;
+  bool FIsWrite = false;
+  std::string FPath;
+  std::vector<TZipMember> FMembers;
+  uint64_t FDataEnd = 0;  // end of the member data: where the next member and the directory go
+  void* FStream = nullptr;  // the deflate state, kept between members
+};
+
+}  // namespace kiv

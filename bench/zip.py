@@ -1,0 +1,102 @@
+#!/usr/bin/env python3
+"""Zip entries against zip(1) on the same tree, warm cache.
+
+    bench/zip.py [--kivbackup build/KivBackup] [--work /tmp/kiv-zip-bench] [--rounds 3]
+
+Tree: 20,000 files in 1,000 folders (bench/make-tree.py). Figures, as medians:
+  full-mode backup into a new archive      KivBackup / zip -qr -6, and archive size ratio
+  incremental run, 10 files changed        KivBackup / KivBackup full rebuild
+"""
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+FILES = 20000
+
+
+def run(argv, cwd=None):
+    os.sync()
+    start = time.perf_counter()
+    proc = subprocess.run(argv, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    wall = time.perf_counter() - start
+    if proc.returncode != 0:
+        sys.exit("%s failed (%d): %s" % (argv[0], proc.returncode,
+                                          proc.stderr.decode(errors="replace")[-2000:]))
+    return wall
+
+
+def write_lbk(path, source, dest, full):
+    # Block lines: type and conditions (line 5), archive flag, name and mode (line 9).
+    condition = ("1" if full else "0") + "\t1\t1\t1\t0\t"
+    archiver = "1\tBackup.zip\t%d\t\t" % (0 if full else 1)
+    block = ["[bench]", source, dest, "1", "0" if full else "1", condition,
+             "0\t'世代' yyyy-mm-dd\t0\t0\t\t", "0\t", "0\t\t\t", archiver,
+             "0\t0\t\tBlowfish\t", "0", "0\t\t\t0\t0\t\t\t0", "0\t", "0", "", "0",
+             "\t\t\t\t", "\t\t", "", "", "", "0", "0", "0", "0"]
+    lines = ["KivBackup\tVer.\t3\t0", "[バックアップ設定]", "1"] + block + ["[ファイル設定]"] + [""] * 17
+    with open(path, "wb") as out:
+        out.write(b"\xff\xfe" + "".join(l + "\r\n" for l in lines).encode("utf-16-le"))
+
+
+def touch_ten(source, round_no):
+    count = 0
+    for root, _, names in sorted(os.walk(source)):
+        for name in sorted(names):
+            count += 1
+            if count % 2000 == round_no % 2000:
+                path = os.path.join(root, name)
+                with open(path, "ab") as out:
+                    out.write(b"!")
+                os.utime(path, (time.time() + round_no, time.time() + round_no))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--kivbackup", default=os.path.join(HERE, "..", "build", "KivBackup"))
+    parser.add_argument("--work", default=os.path.join(os.environ.get("TMPDIR", "/tmp"), "kiv-zip-bench"))
+    parser.add_argument("--rounds", type=int, default=3)
+    args = parser.parse_args()
+
+    work = os.path.abspath(args.work)
+    source = os.path.join(work, "src")
+    if not os.path.exists(source + ".complete"):
+        shutil.rmtree(source, ignore_errors=True)
+        subprocess.check_call([sys.executable, os.path.join(HERE, "make-tree.py"), source,
+                               "--files", str(FILES), "--folders", "1000"])
+    full_dest = os.path.join(work, "full")
+    inc_dest = os.path.join(work, "inc")
+    zip_out = os.path.join(work, "zip.zip")
+    full_lbk = os.path.join(work, "full.lbk")
+    inc_lbk = os.path.join(work, "inc.lbk")
+    write_lbk(full_lbk, source, full_dest, full=True)
+    write_lbk(inc_lbk, source, inc_dest, full=False)
+    kiv = os.path.abspath(args.kivbackup)
+
+    t = {k: [] for k in ["zip", "full", "inc"]}
+    for r in range(1, args.rounds + 1):
+        for d in (full_dest, inc_dest):
+            shutil.rmtree(d, ignore_errors=True)
+        if os.path.exists(zip_out):
+            os.remove(zip_out)
+        t["zip"].append(run(["zip", "-qr", "-6", zip_out, "."], cwd=source))
+        t["full"].append(run([kiv, "-AUTO:" + full_lbk]))
+        run([kiv, "-AUTO:" + inc_lbk])
+        touch_ten(source, r)
+        t["inc"].append(run([kiv, "-AUTO:" + inc_lbk]))
+
+    m = {k: statistics.median(v) for k, v in t.items()}
+    kiv_size = os.path.getsize(os.path.join(full_dest, "Backup.zip"))
+    zip_size = os.path.getsize(zip_out)
+    print("medians over %d rounds (seconds)" % args.rounds)
+    print("full mode      KivBackup %.3f  zip -qr -6 %.3f   ratio %.2f   size %d / %d = %.3f" %
+          (m["full"], m["zip"], m["full"] / m["zip"], kiv_size, zip_size, kiv_size / zip_size))
+    print("10 changed     KivBackup %.3f   ratio to full rebuild %.2f" % (m["inc"], m["inc"] / m["full"]))
+
+
+if __name__ == "__main__":
+    main()

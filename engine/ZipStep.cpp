@@ -1,0 +1,295 @@
+#include "engine/ZipStep.h"
+
+#include <memory>
+#include <unordered_set>
+#include <vector>
+
+#include "archive/MyZipFile.h"
+#include "crypto/CipherKivBackupUnit.h"
+#include "engine/BackupPlan.h"
+#include "engine/CopyFiles.h"
+#include "platform/ErrorCode.h"
+#include "platform/KivError.h"
+#include "settings/BackupInfo.h"
+#include "settings/DateTime.h"
+#include "settings/Func.h"
+
+namespace kiv {
+
+namespace {
+
+// The archive is rebuilt or updated under this name beside it and renamed over it when
+// complete, so that a failure in the middle never costs the last good archive.
+std::string TempNameBeside(const std::string& path) { return path + ".KivBackup.tmp"; }
+
+std::string ParentOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return std::string();
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// Member names folded as the archive compares them (ASCII case, both separators).
+std::string FoldName(std::string_view name) {
+  std::string key(name);
+  for (char& c : key) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c == '\\') c = '/';
+  }
+  return key;
+}
+
+std::unordered_set<std::string> FoldedMemberNames(const TMyZipFile& zip) {
+  std::unordered_set<std::string> names;
+  names.reserve(zip.Members().size() * 2);
+  for (const auto& member : zip.Members()) names.insert(FoldName(member.Name));
+  return names;
+}
+
+const std::string& KeyOf(const TBackupInfoAndFile& entry) {
+  return entry.BackupInfo->CipherKey.empty() ? entry.TempCipherKey() : entry.BackupInfo->CipherKey;
+}
+
+// The file the step works on: the plain working copy of an encrypted entry, else the
+// archive. Empty when an encrypted entry has no working copy (nothing to do).
+std::string WorkFileOf(const TBackupInfoAndFile& entry) {
+  if (entry.BackupInfo->IsCipher) return entry.CipherArchiveTempFileName;
+  return ArchivePathOf(*entry.BackupInfo);
+}
+
+// Opens the archive Target for an update. A working copy is scratch and is updated in
+// place; a real archive is first copied beside itself (Temp) and the copy updated.
+// A missing archive is created new under Temp.
+void OpenForUpdate(TMyZipFile& zip, const std::string& target, const std::string& temp,
+                   bool isInPlace, bool exists, TFileSystem& fs) {
+  if (!exists) {
+    zip.Create(isInPlace ? target : temp);
+    return;
+  }
+  if (isInPlace) {
+    zip.OpenUpdate(target);
+    return;
+  }
+  const int code = fs.CopyFile(target, temp, TFileSystem::TCopyProgress());
+  if (code != 0) throw MakeSystemError("zip ファイルをコピーできません", target, code);
+  zip.OpenUpdate(temp);
+}
+
+// Closes Zip and, when it was written under Temp, renames it over Target.
+void Commit(TMyZipFile& zip, const std::string& target, const std::string& temp, bool isTemp,
+            TFileSystem& fs) {
+  zip.Close();
+  if (isTemp) {
+    const int code = fs.Rename(temp, target);
+    if (code != 0) throw MakeSystemError("zip ファイルを置き換えられません", target, code);
+  }
+}
+
+}  // namespace
+
+std::string ArchivePathOf(const TBackupInfo& info) {
+  return JoinFolderLine(info.DestFolder, GetInDirectFolder(info.ArchiverFileName));
+}
+
+void TArchiveZipStep::ExtractToHistory(TBackup& backup, const TBackupInfoAndFile& entry,
+                                       TMyZipFile& zip, const std::string& name,
+                                       bool isAlwaysEncrypt) {
+  const TBackupInfo& info = *entry.BackupInfo;
+  if (info.OverrideHistoryFolder.empty() || !IsSafeMemberName(name)) return;
+  std::string dated = FormatDateTime(info.OverrideHistoryFormat, backup.HistoryTime());
+  for (char& c : dated) {
+    if (c == '\\') c = '/';
+  }
+  const std::string folder = JoinFolderLine(info.OverrideHistoryFolder, dated);
+  FFs.CreateDirs(folder);  // errors show up in the extraction
+  const std::string path = zip.ExtractToFolder(name, folder);
+  if (!info.IsCipher) return;
+  // The history copy must not lie open on the disk where the archive is encrypted.
+  try {
+    if (!isAlwaysEncrypt && info.CipherKind == ctCipherDecode) {
+      CipherDecodeFile(path, path, KeyOf(entry));
+    } else {
+      CipherEncodeFile(path, path, KeyOf(entry));
+    }
+  } catch (const TKivError&) {
+    FFs.DeleteFile(path);  // better no history copy than a plain one
+  }
+}
+
+void TArchiveZipStep::DeleteArchiveEntries(TBackup& backup) {
+  for (const auto& item : backup.InfoAndFileList()) {
+    TBackupInfoAndFile& entry = *item;
+    const TBackupInfo& info = *entry.BackupInfo;
+    if (!info.IsArchiver || entry.DeleteFileList.Count() == 0) continue;
+    const std::string target = WorkFileOf(entry);
+    if (backup.IsStop() || target.empty() || !FFs.Exists(target)) {
+      entry.DeleteFileList.Clear();  // nothing was removed
+      continue;
+    }
+    std::vector<std::string> names;
+    names.reserve(static_cast<size_t>(entry.DeleteFileList.Count()));
+    for (const auto& record : entry.DeleteFileList) names.push_back(record->RelativeName());
+
+    const bool isInPlace = info.IsCipher;
+    const std::string temp = TempNameBeside(target);
+    TMyZipFile zip;
+    try {
+      OpenForUpdate(zip, target, temp, isInPlace, true, FFs);
+      const std::unordered_set<std::string> present = FoldedMemberNames(zip);
+      if (info.IsOverrideHistory) {
+        for (const auto& name : names) {
+          if (present.contains(FoldName(name))) ExtractToHistory(backup, entry, zip, name, true);
+        }
+      }
+      zip.DeleteHeaders(names);
+      Commit(zip, target, temp, !isInPlace, FFs);
+      // The delete list names exactly the members that were removed.
+      entry.DeleteFileList.RemoveIf([&](const TBackupFileInfo& record) {
+        return !present.contains(FoldName(record.RelativeName()));
+      });
+    } catch (...) {
+      if (isInPlace) {
+        FFs.DeleteFile(target);
+        entry.CipherArchiveTempFileName.clear();
+      } else {
+        FFs.DeleteFile(temp);
+      }
+      throw;
+    }
+  }
+}
+
+void TArchiveZipStep::ZipEntries(TBackup& backup) {
+  for (const auto& item : backup.InfoAndFileList()) {
+    if (backup.IsStop()) break;
+    if (item->BackupInfo->IsArchiver) ZipEntry(backup, *item);
+  }
+  FinishWorkingCopies(backup);
+}
+
+void TArchiveZipStep::ZipEntry(TBackup& backup, TBackupInfoAndFile& entry) {
+  const TBackupInfo& info = *entry.BackupInfo;
+  if (entry.CopyFileList.Count() == 0) return;
+  const std::string target = WorkFileOf(entry);
+  if (target.empty()) return;
+  // A new entry's destination folder may not exist yet.
+  FFs.CreateDirs(ParentOf(ArchivePathOf(info)));
+  if (target != ArchivePathOf(info)) FFs.CreateDirs(ParentOf(target));
+
+  const bool exists = FFs.Exists(target);
+  const bool isFull = info.ArchiverMode == amFull;
+  TProgress* progress = backup.Progress();
+  const bool isShown = !backup.IsSilent() && progress != nullptr;
+
+  // The records to write; a "no" to the overwrite question drops the record.
+  std::vector<const TBackupFileInfo*> run;
+  run.reserve(static_cast<size_t>(entry.CopyFileList.Count()));
+  const bool isAsking = info.IsOverrideWarning && !backup.IsSilent() &&
+                        static_cast<bool>(backup.AskOverwriteHandler());
+  if (exists && (info.IsOverrideHistory || isAsking)) {
+    TMyZipFile listing;
+    listing.OpenRead(target);
+    const std::unordered_set<std::string> present = FoldedMemberNames(listing);
+    bool isYesToAll = false;
+    bool isNoToAll = false;
+    for (const auto& record : entry.CopyFileList) {
+      const std::string name = record->RelativeName();
+      const bool isPresent = present.contains(FoldName(name));
+      if (isPresent && info.IsOverrideHistory) {
+        ExtractToHistory(backup, entry, listing, name, false);
+      } else if (isPresent && isAsking && !isYesToAll) {
+        if (isNoToAll) continue;
+        TOverwriteQuestion question;
+        question.DestPath = name;
+        question.SourceTime = record->Time;
+        question.Text = name + "を上書きしてもいいですか?";
+        const TOverwriteAnswer answer = backup.AskOverwriteHandler()(question);
+        if (answer == TOverwriteAnswer::oaYesToAll) isYesToAll = true;
+        if (answer == TOverwriteAnswer::oaNoToAll) isNoToAll = true;
+        if (answer == TOverwriteAnswer::oaNo || answer == TOverwriteAnswer::oaNoToAll) continue;
+      }
+      run.push_back(record.get());
+    }
+  } else {
+    for (const auto& record : entry.CopyFileList) run.push_back(record.get());
+  }
+  if (run.empty()) return;
+
+  // Full mode builds a new archive; an update works in place only on a scratch copy.
+  const bool isInPlace = info.IsCipher && !isFull;
+  const std::string temp = TempNameBeside(target);
+  TMyZipFile zip;
+  try {
+    if (isFull) {
+      zip.Create(temp);
+    } else {
+      OpenForUpdate(zip, target, temp, isInPlace, exists, FFs);
+      std::vector<std::string> names;
+      names.reserve(run.size());
+      for (const TBackupFileInfo* record : run) names.push_back(record->RelativeName());
+      zip.DeleteHeaders(names);
+    }
+    for (size_t index = 0; index < run.size(); ++index) {
+      const TBackupFileInfo& record = *run[index];
+      if (index % 20 == 0) {
+        if (isShown) progress->SetText(record.FileName());
+        if (CheckStop(progress)) {
+          backup.Plan().SetIsStop(true);
+          break;
+        }
+      }
+      const uint32_t attr = static_cast<uint32_t>(record.Attr & (faReadOnly | faHidden)) | 0x20;
+      const int code = zip.AddFile(record.FileName(), record.RelativeName(), attr);
+      if (code == 0) {
+        auto success = std::make_unique<TBackupFileInfo>();
+        success->Assign(record);
+        backup.CopySuccessFileList().Add(std::move(success));
+      } else {
+        backup.ErrorFileList().Add(MakeErrorRecord(record, code));
+      }
+    }
+    Commit(zip, target, temp, !isInPlace, FFs);
+  } catch (...) {
+    if (isInPlace) {
+      // A half-updated working copy must never be encrypted over the archive.
+      FFs.DeleteFile(target);
+      entry.CipherArchiveTempFileName.clear();
+    } else {
+      FFs.DeleteFile(temp);
+    }
+    throw;
+  }
+}
+
+int TArchiveZipStep::FinishWorkingCopies(TBackup& backup) {
+  int result = 0;
+  for (const auto& item : backup.InfoAndFileList()) {
+    TBackupInfoAndFile& entry = *item;
+    if (entry.CipherArchiveTempFileName.empty()) continue;
+    if (!FFs.Exists(entry.CipherArchiveTempFileName)) {
+      entry.CipherArchiveTempFileName.clear();
+      continue;
+    }
+    const std::string archive = ArchivePathOf(*entry.BackupInfo);
+    const std::string temp = TempNameBeside(archive);
+    FFs.CreateDirs(ParentOf(archive));
+    int code = 0;
+    try {
+      CipherEncodeFile(entry.CipherArchiveTempFileName, temp, KeyOf(entry));
+      code = FFs.Rename(temp, archive);
+    } catch (const TSystemError& error) {
+      code = error.Code();
+    } catch (const TKivError&) {
+      code = kErrorAccessDenied;
+    }
+    if (code != 0) {
+      FFs.DeleteFile(temp);
+      if (result == 0) result = code;
+      continue;  // the working copy stays, so the next attempt can still use it
+    }
+    FFs.DeleteFile(entry.CipherArchiveTempFileName);
+    entry.CipherArchiveTempFileName.clear();
+  }
+  return result;
+}
+
+}  // namespace kiv

@@ -1,0 +1,289 @@
+#include "archive/MyZipFile.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "platform/KivError.h"
+
+namespace kiv {
+namespace {
+
+namespace fs = std::filesystem;
+using TNames = std::vector<std::string>;
+
+uint32_t Get16(const std::string& bytes, size_t at) {
+  return static_cast<unsigned char>(bytes[at]) | (static_cast<unsigned char>(bytes[at + 1]) << 8);
+}
+uint32_t Get32(const std::string& bytes, size_t at) {
+  return Get16(bytes, at) | (Get16(bytes, at + 2) << 16);
+}
+
+std::string RandomBytes(size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = static_cast<char>(random());
+  return bytes;
+}
+
+// Runs a shell command; its exit status.
+int Shell(const std::string& command) {
+  const int status = std::system((command + " >/dev/null 2>&1").c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class MyZipFileTest : public ::testing::Test {
+ protected:
+  std::string Source(const std::string& name, const std::string& bytes) {
+    const std::string path = FTemp / ("src-" + std::to_string(FCount++));
+    test::WriteBytes(path, bytes);
+    FContents[name] = bytes;
+    return path;
+  }
+
+  // A new archive holding the given members (name, contents), in order.
+  void Build(const std::vector<std::pair<std::string, std::string>>& members) {
+    TMyZipFile zip;
+    zip.Create(FArchive);
+    for (const auto& [name, bytes] : members) {
+      ASSERT_EQ(zip.AddFile(Source(name, bytes), name, 0x20), 0) << name;
+    }
+    zip.Close();
+  }
+
+  TNames Names() {
+    TMyZipFile zip;
+    zip.OpenRead(FArchive);
+    TNames names;
+    for (const auto& member : zip.Members()) names.push_back(member.Name);
+    return names;
+  }
+
+  // Every member reads back as what was added under its name.
+  void ExpectContents() {
+    TMyZipFile zip;
+    zip.OpenRead(FArchive);
+    for (size_t i = 0; i < zip.Members().size(); ++i) {
+      EXPECT_TRUE(zip.ReadMember(static_cast<int>(i)) == FContents[zip.Members()[i].Name])
+          << zip.Members()[i].Name;
+    }
+  }
+
+  test::TTempDir FTemp;
+  std::string FArchive = FTemp / "Backup.zip";
+  std::map<std::string, std::string> FContents;
+  int FCount = 0;
+};
+
+TEST_F(MyZipFileTest, WritesTheFixedLayoutAndReadsItBack) {
+  const std::string big = std::string(300000, 'x') + RandomBytes(1500000, 1);
+  Build({{"a.txt", "alpha"}, {"sub/dir/b.bin", big}, {"empty", ""}, {"日本語/名前.txt", "utf8"}});
+  const std::string bytes = test::ReadBytes(FArchive);
+  // First local header: version 20, UTF-8 flag, deflate, no extra field.
+  EXPECT_EQ(Get32(bytes, 0), 0x04034b50u);
+  EXPECT_EQ(Get16(bytes, 4), 20u);
+  EXPECT_EQ(Get16(bytes, 6), 0x0800u);
+  EXPECT_EQ(Get16(bytes, 8), 8u);
+  EXPECT_EQ(Get16(bytes, 28), 0u);
+  EXPECT_EQ(bytes.substr(30, 5), "a.txt");
+
+  TMyZipFile zip;
+  zip.OpenRead(FArchive);
+  EXPECT_EQ(Names(), (TNames{"a.txt", "sub/dir/b.bin", "empty", "日本語/名前.txt"}));
+  const TZipMember& member = zip.Members()[1];
+  EXPECT_EQ(member.Size, big.size());
+  EXPECT_LT(member.CompressedSize, member.Size);
+  EXPECT_EQ(member.ExternalAttr, 0x20u);
+  EXPECT_NE(member.DosDateTime, 0u);
+  ExpectContents();
+}
+
+TEST_F(MyZipFileTest, OtherToolsAcceptTheArchive) {
+  Build({{"a.txt", "alpha"}, {"sub/b.bin", RandomBytes(200000, 2)}, {"c.txt", std::string(5000, 'c')}});
+  EXPECT_EQ(Shell("unzip -t '" + FArchive + "'"), 0);
+  const std::string script =
+      "import sys, zipfile\n"
+      "z = zipfile.ZipFile(sys.argv[1])\n"
+      "assert z.testzip() is None\n"
+      "assert z.namelist() == ['a.txt', 'sub/b.bin', 'c.txt'], z.namelist()\n"
+      "assert z.read('a.txt') == b'alpha'\n"
+      "assert all(i.compress_type == 8 and not i.extra for i in z.infolist())\n";
+  test::WriteBytes(FTemp / "check.py", script);
+  EXPECT_EQ(Shell("python3 '" + (FTemp / "check.py") + "' '" + FArchive + "'"), 0);
+}
+
+// More members than the classic end record can count: the Zip64 end records carry them.
+TEST_F(MyZipFileTest, ManyMembersUseZip64EndRecords) {
+  const std::string source = Source("x", "x");
+  const int count = 70000;
+  {
+    TMyZipFile zip;
+    zip.Create(FArchive);
+    for (int i = 0; i < count; ++i) ASSERT_EQ(zip.AddFile(source, "m" + std::to_string(i)), 0);
+    zip.Close();
+  }
+  TMyZipFile zip;
+  zip.OpenRead(FArchive);
+  ASSERT_EQ(zip.Members().size(), static_cast<size_t>(count));
+  EXPECT_EQ(zip.Members().back().Name, "m69999");
+  EXPECT_EQ(zip.ReadMember(count - 1), "x");
+  test::WriteBytes(FTemp / "count.py",
+                   "import sys, zipfile\nassert len(zipfile.ZipFile(sys.argv[1]).namelist()) == 70000\n");
+  EXPECT_EQ(Shell("python3 '" + (FTemp / "count.py") + "' '" + FArchive + "'"), 0);
+}
+
+TEST_F(MyZipFileTest, DeleteHeadersCompactsInOnePass) {
+  struct TCase {
+    const char* Title;
+    TNames Remove;
+    TNames Left;
+  };
+  const std::vector<TCase> cases = {
+      {"first", {"a"}, {"b", "c/d", "e"}},
+      {"middle, other case and separator", {"C\\D"}, {"a", "b", "e"}},
+      {"several at once", {"e", "a", "c/d"}, {"b"}},
+      {"all", {"a", "b", "c/d", "e"}, {}},
+      {"twice the same name", {"b", "B"}, {"a", "c/d", "e"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Title);
+    FContents.clear();
+    Build({{"a", RandomBytes(3000, 3)}, {"b", "bee"}, {"c/d", RandomBytes(70000, 4)}, {"e", "e"}});
+    {
+      TMyZipFile zip;
+      zip.OpenUpdate(FArchive);
+      zip.DeleteHeaders(c.Remove);
+      zip.Close();
+    }
+    EXPECT_EQ(Names(), c.Left);
+    ExpectContents();
+    EXPECT_EQ(Shell("unzip -tq '" + FArchive + "'"), c.Left.empty() ? 1 : 0);
+  }
+}
+
+TEST_F(MyZipFileTest, DeleteHeaderOfAnAbsentNameLeavesTheFileAlone) {
+  Build({{"a", "a"}, {"b", "b"}});
+  const std::string before = test::ReadBytes(FArchive);
+  TMyZipFile zip;
+  zip.OpenUpdate(FArchive);
+  zip.DeleteHeader("zzz");
+  zip.Close();
+  EXPECT_EQ(test::ReadBytes(FArchive), before);
+}
+
+TEST_F(MyZipFileTest, DeleteHeaderOfTheLastMemberKeepsTheOthersInPlace) {
+  Build({{"a", RandomBytes(5000, 5)}, {"b", "b"}, {"c", "c"}});
+  std::vector<uint64_t> before;
+  {
+    TMyZipFile zip;
+    zip.OpenRead(FArchive);
+    for (const auto& member : zip.Members()) before.push_back(member.LocalOffset);
+  }
+  {
+    TMyZipFile zip;
+    zip.OpenUpdate(FArchive);
+    zip.DeleteHeader("c");
+    zip.Close();
+  }
+  TMyZipFile zip;
+  zip.OpenRead(FArchive);
+  ASSERT_EQ(zip.Members().size(), 2u);
+  EXPECT_EQ(zip.Members()[0].LocalOffset, before[0]);
+  EXPECT_EQ(zip.Members()[1].LocalOffset, before[1]);
+}
+
+// An update replaces a member: the new version comes after every member left in place.
+TEST_F(MyZipFileTest, UpdateReplacesAndAppends) {
+  Build({{"a", "old a"}, {"b", "b"}, {"c", "c"}});
+  {
+    TMyZipFile zip;
+    zip.OpenUpdate(FArchive);
+    zip.DeleteHeaders({"a"});
+    ASSERT_EQ(zip.AddFile(Source("a", "new a"), "a"), 0);
+    ASSERT_EQ(zip.AddFile(Source("n", "new"), "n"), 0);
+    zip.Close();
+  }
+  EXPECT_EQ(Names(), (TNames{"b", "c", "a", "n"}));
+  ExpectContents();
+}
+
+// An unreadable source leaves nothing behind; the next member is written as usual.
+TEST_F(MyZipFileTest, FailedAddLeavesNoTrace) {
+  TMyZipFile zip;
+  zip.Create(FArchive);
+  EXPECT_EQ(zip.AddFile(FTemp / "missing", "missing"), 2);
+  EXPECT_NE(zip.AddFile(FTemp.Path().string(), "folder"), 0);
+  ASSERT_EQ(zip.AddFile(Source("ok", "ok"), "ok"), 0);
+  zip.Close();
+  EXPECT_EQ(Names(), (TNames{"ok"}));
+  EXPECT_EQ(Shell("unzip -t '" + FArchive + "'"), 0);
+}
+
+TEST_F(MyZipFileTest, DamagedArchivesAreRefused) {
+  struct TCase {
+    const char* Title;
+    std::string Bytes;
+  };
+  Build({{"a", "alpha"}});
+  std::string good = test::ReadBytes(FArchive);
+  std::string badCentral = good;
+  badCentral[Get32(good, good.size() - 6)] = 'X';  // first byte of the central directory
+  const std::vector<TCase> cases = {
+      {"text", "not an archive at all, just some words"},
+      {"empty", ""},
+      {"cut", good.substr(0, good.size() - 10)},
+      {"central signature", badCentral},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Title);
+    test::WriteBytes(FArchive, c.Bytes);
+    TMyZipFile zip;
+    EXPECT_THROW(zip.OpenRead(FArchive), TKivError);
+  }
+  TMyZipFile missing;
+  EXPECT_THROW(missing.OpenRead(FTemp / "none.zip"), TSystemError);
+}
+
+TEST(MemberNameTest, SafeNames) {
+  struct TCase {
+    std::string Name;
+    bool IsSafe;
+  };
+  const std::vector<TCase> cases = {
+      {"a.txt", true},        {"sub/a.txt", true},      {"sub\\a.txt", true},
+      {"..a/b..", true},      {"../a", false},          {"a/../../b", false},
+      {"a\\..\\b", false},    {"/etc/passwd", false},   {"\\x", false},
+      {"C:/x", false},        {"c:x", false},           {"./a", false},
+      {"", false},            {"a//b", false},          {"dir/", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsSafeMemberName(c.Name), c.IsSafe) << c.Name;
+  EXPECT_TRUE(SameMemberName("Sub\\A.txt", "sub/a.TXT"));
+  EXPECT_FALSE(SameMemberName("sub/a", "sub/b"));
+}
+
+TEST_F(MyZipFileTest, ExtractionStaysInsideItsFolder) {
+  Build({{"../evil.txt", "evil"}, {"/abs.txt", "abs"}, {"ok/dir/f.txt", "fine"}});
+  const std::string target = FTemp / "out";
+  fs::create_directories(target);
+  TMyZipFile zip;
+  zip.OpenRead(FArchive);
+  EXPECT_THROW(zip.ExtractToFolder("../evil.txt", target), TKivError);
+  EXPECT_THROW(zip.ExtractToFolder("/abs.txt", target), TKivError);
+  EXPECT_FALSE(fs::exists(FTemp / "evil.txt"));
+  const std::string path = zip.ExtractToFolder("OK\\dir\\F.TXT", target);
+  EXPECT_EQ(path, target + "/ok/dir/f.txt");
+  EXPECT_EQ(test::ReadBytes(path), "fine");
+}
+
+}  // namespace
+}  // namespace kiv
