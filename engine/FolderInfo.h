@@ -102,8 +102,7 @@ class TFolderInfo : public TBasisFolderInfo {
   // Lists the members of the zip archive Name (which exists) into FileInfoList: empty
   // BasePath, RelativePath and Name from the stored member name, the stored time, the
   // uncompressed size, Attr 0, BackupInfo. An encrypted archive (IsCipher) is first
-  // decrypted into CipherArchiveTempFileName. Errors propagate. The zip reader plugs in
-  // here; until then an archive lists nothing.
+  // decrypted into CipherArchiveTempFileName. Errors propagate.
   virtual void ListArchive();
 
   // Adds the record of one file found by the walk and counts it for the progress text.

@@ -8,6 +8,7 @@
 #include "crypto/CipherKivBackupUnit.h"
 #include "engine/BackupPlan.h"
 #include "engine/CopyFiles.h"
+#include "engine/OverrideHistoryFolders.h"
 #include "platform/ErrorCode.h"
 #include "platform/KivError.h"
 #include "settings/BackupInfo.h"
@@ -100,7 +101,15 @@ void TArchiveZipStep::ExtractToHistory(TBackup& backup, const TBackupInfoAndFile
     if (c == '\\') c = '/';
   }
   const std::string folder = JoinFolderLine(info.OverrideHistoryFolder, dated);
-  FFs.CreateDirs(folder);  // errors show up in the extraction
+  if (!FFs.IsDirectory(folder)) {
+    // A history folder is recognised (and expired) by its marker: the run that makes the
+    // folder writes it, as for files copied one by one.
+    if (FFs.CreateDirs(folder) == 0) {
+      TOverrideHistoryFolders history(FFs);
+      history.SetHistoryTime(backup.HistoryTime());
+      history.WriteHistoryMarker(folder);
+    }
+  }
   const std::string path = zip.ExtractToFolder(name, folder);
   if (!info.IsCipher) return;
   // The history copy must not lie open on the disk where the archive is encrypted.

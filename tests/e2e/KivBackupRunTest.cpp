@@ -264,6 +264,29 @@ TEST_F(KivBackupRunTest, RunLevelErrorsOfASilentRun) {
   }
 }
 
+TEST_F(KivBackupRunTest, ZipEntryKeepsItsFolderAsOneArchive) {
+  WriteBytes(FSource + "/a.txt", "alpha");
+  fs::create_directories(FSource + "/sub");
+  WriteBytes(FSource + "/sub/b.txt", "bravo");
+  auto info = Entry(FSource, FDest, true);
+  info->IsArchiver = true;
+  info->ArchiverMode = amIncrement;
+  info->ArchiverFileName = "写真.zip";
+  WriteSettings(std::move(info));
+
+  TRun first = Run();
+  EXPECT_EQ(first.Status, 0) << first.Err;
+  const std::string archive = FDest + "/写真.zip";
+  const std::string check = "python3 -c \"import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
+                            "assert z.testzip() is None; print(sorted(z.namelist()))\" '" +
+                            archive + "' > '" + (FDir / "names") + "'";
+  ASSERT_EQ(std::system(check.c_str()), 0);
+  EXPECT_EQ(ReadBytes(FDir / "names"), "['a.txt', 'sub/b.txt']\n");
+  const std::string before = ReadBytes(archive);
+  EXPECT_EQ(Run().Status, 0);
+  EXPECT_EQ(ReadBytes(archive), before);  // an unchanged run leaves the archive as it was
+}
+
 TEST_F(KivBackupRunTest, MissingSettingsFileIsAnErrorStatus) {
   const std::string command = std::string("'") + KIVBACKUP_EXE + "' '-AUTO:" + (FDir / "none.lbk") +
                               "' >/dev/null 2>&1";

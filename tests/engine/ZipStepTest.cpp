@@ -147,6 +147,30 @@ TEST_F(ZipStepTest, IncrementalWithMirroringReplacesAddsAndRemoves) {
   EXPECT_TRUE(UnzipAccepts(FArchive));
 }
 
+// History of a zip entry: replaced and removed members are extracted into the run's dated
+// folder below the separate history folder, which gets its marker.
+TEST_F(ZipStepTest, HistoryKeepsReplacedAndRemovedMembersWithAMarker) {
+  const std::string history = FTemp / "history";
+  const auto withHistory = [&](TBackupInfo& info) {
+    Mirroring(info);
+    info.IsOverrideHistory = true;
+    info.IsOverrideHistoryFolder = true;
+    info.OverrideHistoryFolder = history;
+    info.OverrideHistoryFormat = "'old'";
+  };
+  Write("change.txt", "old");
+  Write("sub/gone.txt", "gone");
+  Run(withHistory);
+  Write("change.txt", "new and longer");
+  fs::remove(fs::path(FSource) / "sub/gone.txt");
+  Run(withHistory);
+
+  EXPECT_EQ(MemberNames(FArchive), (TNames{"change.txt"}));
+  EXPECT_EQ(test::ReadBytes(history + "/old/change.txt"), "old");
+  EXPECT_EQ(test::ReadBytes(history + "/old/sub/gone.txt"), "gone");
+  EXPECT_TRUE(fs::exists(history + "/old/" + std::string(kHistoryMarkerName)));
+}
+
 // Without mirroring the members of deleted files stay.
 TEST_F(ZipStepTest, IncrementalWithoutMirroringKeepsRemovedFiles) {
   Write("a.txt", "a");
