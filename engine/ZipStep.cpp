@@ -290,13 +290,20 @@ int TArchiveZipStep::FinishWorkingCopies(TBackup& backup) {
     } catch (const TKivError&) {
       code = kErrorAccessDenied;
     }
+    // The plain working copy never stays behind: the files of an encrypted entry must not
+    // lie open on the disk. After a failure the old archive is still whole, and the next
+    // run makes this run's changes again.
+    FFs.DeleteFile(entry.CipherArchiveTempFileName);
+    entry.CipherArchiveTempFileName.clear();
     if (code != 0) {
       FFs.DeleteFile(temp);
       if (result == 0) result = code;
-      continue;  // the working copy stays, so the next attempt can still use it
+      auto failed = std::make_unique<TBackupFileInfo>();
+      failed->SetFileName(ParentOf(archive) + "/", "", archive.substr(archive.rfind('/') + 1));
+      failed->Attr = code;
+      failed->BackupInfo = entry.BackupInfo;
+      backup.ErrorFileList().Add(std::move(failed));
     }
-    FFs.DeleteFile(entry.CipherArchiveTempFileName);
-    entry.CipherArchiveTempFileName.clear();
   }
   return result;
 }

@@ -265,6 +265,38 @@ TEST_F(ZipStepTest, EncryptedArchiveIsStoredEncryptedAndUpdatedThroughAWorkingCo
   EXPECT_FALSE(fs::exists(FArchive + ".KivBackup.tmp"));
 }
 
+// Refuses to rename anything over the archive, as a full or broken disk would.
+class TRefusingArchiveRename : public TFileSystemWrapper {
+ public:
+  TRefusingArchiveRename() : TFileSystemWrapper(TFileSystem::Default()) {}
+  int Rename(const std::string& from, const std::string& to) override {
+    return to.ends_with("/Backup.zip") ? 112 : Target().Rename(from, to);
+  }
+};
+
+TEST_F(ZipStepTest, FailedEncryptedFinishKeepsTheOldArchiveAndNoPlainCopy) {
+  Write("a.txt", "alpha");
+  Run(Encrypted);
+  const std::string stored = test::ReadBytes(FArchive);
+
+  Write("a.txt", "alpha two");
+  TRefusingArchiveRename refusing;
+  TArchiveZipStep step(refusing);
+  TBackup& backup = NewRun(Encrypted);
+  backup.SetZipStep(&step);
+  backup.Prepare();
+  backup.Backup();
+
+  EXPECT_TRUE(test::ReadBytes(FArchive) == stored);
+  EXPECT_TRUE(fs::is_empty(FWork)) << "no plain working copy stays behind";
+  EXPECT_FALSE(fs::exists(FArchive + ".KivBackup.tmp"));
+  bool reported = false;
+  for (const auto& record : backup.ErrorFileList()) {
+    reported = reported || (record->FileName() == FArchive && record->Attr == 112);
+  }
+  EXPECT_TRUE(reported);
+}
+
 // The destination scan reads the archive's members back as records that match the source.
 TEST_F(ZipStepTest, ArchiveMembersAreComparedWithTheSource) {
   Write("a.txt", "alpha");
