@@ -20,6 +20,8 @@ import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+from lbk import write_lbk  # noqa: E402
 FILES = 20000
 
 
@@ -40,16 +42,6 @@ def run(argv, **kw):
     with open(report) as f:
         peak_kib = int(f.read().split()[-1])
     return wall, peak_kib * 1024
-
-
-def write_lbk(path, source, dest, mirroring):
-    block = ["[bench]", source, dest, "1", "1" if mirroring else "0", "0\t1\t1\t1\t0\t",
-             "0\t'世代' yyyy-mm-dd\t0\t0\t\t", "0\t", "0\t\t\t", "0\tBackup.zip\t0\t\t",
-             "0\t0\t\tBlowfish\t", "0", "0\t\t\t0\t0\t\t\t0", "0\t", "0", "", "0",
-             "\t\t\t\t", "\t\t", "", "", "", "0", "0", "0", "0"]
-    lines = ["KivBackup\tVer.\t3\t0", "[バックアップ設定]", "1"] + block + ["[ファイル設定]"] + [""] * 17
-    with open(path, "wb") as out:
-        out.write(b"\xff\xfe" + "".join(l + "\r\n" for l in lines).encode("utf-16-le"))
 
 
 def touch_one_percent(source, round_no):

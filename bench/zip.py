@@ -16,6 +16,8 @@ import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+from lbk import write_lbk  # noqa: E402
 FILES = 20000
 
 
@@ -28,19 +30,6 @@ def run(argv, cwd=None):
         sys.exit("%s failed (%d): %s" % (argv[0], proc.returncode,
                                           proc.stderr.decode(errors="replace")[-2000:]))
     return wall
-
-
-def write_lbk(path, source, dest, full):
-    # Block lines: type and conditions (line 5), archive flag, name and mode (line 9).
-    condition = ("1" if full else "0") + "\t1\t1\t1\t0\t"
-    archiver = "1\tBackup.zip\t%d\t\t" % (0 if full else 1)
-    block = ["[bench]", source, dest, "1", "0" if full else "1", condition,
-             "0\t'世代' yyyy-mm-dd\t0\t0\t\t", "0\t", "0\t\t\t", archiver,
-             "0\t0\t\tBlowfish\t", "0", "0\t\t\t0\t0\t\t\t0", "0\t", "0", "", "0",
-             "\t\t\t\t", "\t\t", "", "", "", "0", "0", "0", "0"]
-    lines = ["KivBackup\tVer.\t3\t0", "[バックアップ設定]", "1"] + block + ["[ファイル設定]"] + [""] * 17
-    with open(path, "wb") as out:
-        out.write(b"\xff\xfe" + "".join(l + "\r\n" for l in lines).encode("utf-16-le"))
 
 
 def touch_ten(source, round_no):
@@ -73,8 +62,8 @@ def main():
     zip_out = os.path.join(work, "zip.zip")
     full_lbk = os.path.join(work, "full.lbk")
     inc_lbk = os.path.join(work, "inc.lbk")
-    write_lbk(full_lbk, source, full_dest, full=True)
-    write_lbk(inc_lbk, source, inc_dest, full=False)
+    write_lbk(full_lbk, source, full_dest, always=True, archiver_mode=0)
+    write_lbk(inc_lbk, source, inc_dest, mirroring=True, archiver_mode=1)
     kiv = os.path.abspath(args.kivbackup)
 
     t = {k: [] for k in ["zip", "full", "inc"]}

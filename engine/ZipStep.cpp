@@ -156,14 +156,21 @@ void TArchiveZipStep::DeleteArchiveEntries(TBackup& backup) {
         return !present.contains(FoldName(record.RelativeName()));
       });
     } catch (...) {
-      if (isInPlace) {
-        FFs.DeleteFile(target);
-        entry.CipherArchiveTempFileName.clear();
-      } else {
-        FFs.DeleteFile(temp);
-      }
+      DiscardUpdate(entry, target, temp, isInPlace);
       throw;
     }
+  }
+}
+
+// After a failed update: a half-updated working copy must never be encrypted over the
+// archive, and a half-written replacement never renamed over it.
+void TArchiveZipStep::DiscardUpdate(TBackupInfoAndFile& entry, const std::string& target,
+                                    const std::string& temp, bool isInPlace) {
+  if (isInPlace) {
+    FFs.DeleteFile(target);
+    entry.CipherArchiveTempFileName.clear();
+  } else {
+    FFs.DeleteFile(temp);
   }
 }
 
@@ -258,13 +265,7 @@ void TArchiveZipStep::ZipEntry(TBackup& backup, TBackupInfoAndFile& entry) {
     }
     Commit(zip, target, temp, !isInPlace, FFs);
   } catch (...) {
-    if (isInPlace) {
-      // A half-updated working copy must never be encrypted over the archive.
-      FFs.DeleteFile(target);
-      entry.CipherArchiveTempFileName.clear();
-    } else {
-      FFs.DeleteFile(temp);
-    }
+    DiscardUpdate(entry, target, temp, isInPlace);
     throw;
   }
 }

@@ -46,6 +46,8 @@ class TArchiveZipStep : public TZipStep {
   int FinishWorkingCopies(TBackup& backup);
 
  private:
+  void DiscardUpdate(TBackupInfoAndFile& entry, const std::string& target,
+                     const std::string& temp, bool isInPlace);
   void ZipEntry(TBackup& backup, TBackupInfoAndFile& entry);
   // Extracts member Name of Zip into the entry's dated history folder of the run; for an
   // encrypted entry the copy is then encrypted (decrypted when the entry decrypts and
