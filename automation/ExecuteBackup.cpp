@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "engine/BackupHistoryDatabase.h"
 #include "engine/FileInfo.h"
 #include "engine/OverrideHistoryFolders.h"
 #include "engine/RemoveOverrideHistoryFolder.h"
@@ -296,13 +297,38 @@ TRunResult TBackupRunner::ExecuteBackup(const TRunSwitches& switches) {
   }
   backup.SetIsMirroringOverrideHistory(FOptions.IsMirroringOverrideHistory);
 
+  // Entries with the fast file check take their destination listing from the database
+  // (memory-saving runs refuse them above). A broken database stops the run before it
+  // starts; a missing one is simply empty.
+  std::unique_ptr<TBackupHistoryDatabase> database;
+  if (!switches.IsMemorySaving &&
+      std::any_of(backup.InfoAndFileList().begin(), backup.InfoAndFileList().end(),
+                  [](const auto& entry) { return entry->BackupInfo->IsHighSpeedFileCheck; })) {
+    database = std::make_unique<TBackupHistoryDatabase>(FFs);
+    const std::string& named = FOptions.FileListDBFileName;
+    database->SetFileName(TBackupHistoryDatabase::ChooseFileName(
+        IsInDirectFolder(named) ? GetInDirectFolder(named, FContext) : named,
+        FOptions.IsAppDataFolder, FContext.SystemInfo->AppDataFolder(),
+        FContext.SystemInfo->ProgramFolder()));
+    try {
+      database->Load();
+    } catch (const TKivError& error) {
+      result.Messages.push_back(error.what());
+      return result;
+    }
+    backup.SetBackupHistoryDB(database.get());
+  }
+
   result.IsRun = true;
+  // The folder-by-folder memory-saving run is not wired in yet: until it mirrors folders
+  // and reuses one scanning worker, "SILENTMEMSAVE" runs the whole plan at once.
   try {
     backup.Prepare();
     if (backup.IsStop()) {
       result.IsStop = true;
       return result;  // a stopped run leaves no log record
     }
+    if (database) database->StartSort();  // overlaps the copying
     ExpireHistory(backup, FFs, switches.IsSilent ? nullptr : FProgress, FClock());
     backup.Backup();
   } catch (const TKivError& error) {
@@ -321,6 +347,13 @@ TRunResult TBackupRunner::ExecuteBackup(const TRunSwitches& switches) {
     result.ErrorFiles.push_back(std::to_string(record->Attr) + "\t" + record->FileName());
   }
   WriteLog(result, &backup, FClock() - start);
+  if (database && !result.IsStop) {
+    try {
+      database->UpdateAfterRun(backup.DeleteFileList(), backup.CopySuccessFileList());
+    } catch (const TKivError& error) {
+      result.Messages.push_back(error.what());
+    }
+  }
   return result;
 }
 

@@ -35,6 +35,11 @@ struct TRunOptions {
   bool IsFolderAttributeCopy = false;
   bool IsFileCreationTimeCopy = false;
   std::string WorkDir;
+  // The fast file-check database: the file named on the command line (tokens allowed),
+  // else "FileList.his" in the application-data folder (IsAppDataFolder) or beside the
+  // program.
+  std::string FileListDBFileName;
+  bool IsAppDataFolder = false;
 };
 
 // What a run did: the run error number (the last failing check), the counts, and the

@@ -11,10 +11,12 @@
 #include "automation/CommandLine.h"
 #include "automation/ExecuteBackup.h"
 #include "automation/ExitWin32.h"
+#include "engine/BackupHistoryDatabase.h"
 #include "platform/KivError.h"
 #include "platform/SystemInfo.h"
 #include "settings/BackupInfoListFile.h"
 #include "settings/EnvironData.h"
+#include "settings/Func.h"
 
 namespace {
 
@@ -40,6 +42,54 @@ std::optional<TPowerAction> PowerActionOf(const TCommandLineOptions& options) {
 bool IsAppDataMode(const TCommandLineOptions& options) {
   return options.IsAppDataFolder ||
          ::access(TSystemInfo::Default().ProgramFolder().c_str(), W_OK) != 0;
+}
+
+// The database file of the fast file check: the command line's, else the default one.
+std::string FileListDBFileName(const TCommandLineOptions& options, const TInDirectContext& context) {
+  const std::string named = options.FileListDBFileName.value_or("");
+  TSystemInfo& system = TSystemInfo::Default();
+  return TBackupHistoryDatabase::ChooseFileName(
+      IsInDirectFolder(named) ? GetInDirectFolder(named, context) : named,
+      IsAppDataMode(options), system.AppDataFolder(), system.ProgramFolder());
+}
+
+// "RESETFILELISTDB": the database records of every entry's destination are replaced by a
+// fresh scan of it, without messages. The other records (destinations of other settings
+// files) stay.
+int RebuildFileListDB(const TCommandLineOptions& options) {
+  const std::string settingsFile = options.RunSettingsFile("");
+  if (settingsFile.empty()) return kExitCannotRun;
+  TBackupInfoList entries;
+  TBackupInfoListFile file;
+  file.FileName = settingsFile;
+  file.BackupInfoList = &entries;
+  try {
+    file.Read();
+    TInDirectContext context;
+    context.SettingsFileName = settingsFile;
+    TBackupHistoryDatabase database;
+    database.SetFileName(FileListDBFileName(options, context));
+    database.Load();
+    database.SetIsSilent(true);
+    for (int i = 0; i < entries.Count(); ++i) {
+      const TBackupInfo& info = entries[i];
+      // A destination with tokens is rebuilt where runs resolve it to.
+      database.SetFolder(IsInDirectFolder(info.InputDestFolder)
+                             ? GetInDirectFolder(info.InputDestFolder, context)
+                             : info.InputDestFolder);
+      database.SetIsSubFolder(info.IsSubFolder);
+      try {
+        database.ResetBuilding();
+      } catch (const TKivError& error) {
+        std::cerr << error.what() << "\n";  // one unreadable destination spoils no other
+      }
+    }
+    database.Save();
+  } catch (const TKivError& error) {
+    std::cerr << error.what() << "\n";
+    return kExitCannotRun;
+  }
+  return kExitSuccess;
 }
 
 int RunUnattended(const TCommandLineOptions& options) {
@@ -70,6 +120,8 @@ int RunUnattended(const TCommandLineOptions& options) {
       runOptions.IsFolderAttributeCopy = options.IsFolderAttributeCopy;
       runOptions.IsFileCreationTimeCopy = options.IsFileCreationTimeCopy;
       runOptions.WorkDir = options.WorkDir.value_or("");
+      runOptions.FileListDBFileName = options.FileListDBFileName.value_or("");
+      runOptions.IsAppDataFolder = IsAppDataMode(options);
       runner.SetOptions(runOptions);
       TRunSwitches switches;
       switches.IsSilent = true;
@@ -104,6 +156,9 @@ int RunUnattended(const TCommandLineOptions& options) {
 
 int main(int argc, char** argv) {
   const TCommandLineOptions options = ParseCommandLine(argc, argv);
+  if (options.IsResetFileListDB) {
+    return RebuildFileListDB(options);
+  }
   if (options.IsUnattended()) {
     return RunUnattended(options);
   }

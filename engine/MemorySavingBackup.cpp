@@ -1,0 +1,160 @@
+#include "engine/MemorySavingBackup.h"
+
+#include "engine/Backup.h"
+#include "engine/BackupPlan.h"
+#include "engine/WildcardMatch.h"
+#include "platform/KeepAwake.h"
+#include "platform/KivError.h"
+#include "settings/BackupInfo.h"
+
+namespace kiv {
+
+namespace {
+
+// Errors of a folder listing that mean the medium itself is damaged.
+bool IsBrokenMediumCode(int code) {
+  return code == 53 || code == 54 || code == 1005 || code == 1392 || code == 1393;
+}
+
+// Ends the streamed record however the run ends.
+class TLogEnd {
+ public:
+  explicit TLogEnd(TRunLogStream* log) : FLog(log) {}
+  ~TLogEnd() {
+    if (FLog != nullptr) {
+      try {
+        FLog->End();
+      } catch (...) {
+        // The run's own result matters more than a log that could not be finished.
+      }
+    }
+  }
+  TLogEnd(const TLogEnd&) = delete;
+  TLogEnd& operator=(const TLogEnd&) = delete;
+
+ private:
+  TRunLogStream* FLog;
+};
+
+}  // namespace
+
+TMemorySavingBackup::TMemorySavingBackup(TFileSystem& fs) : FFs(fs) {}
+
+void TMemorySavingBackup::Run() {
+  FIsStop = false;
+  FCopyFileCount = 0;
+  FDeleteFileCount = 0;
+  FErrorFileCount = 0;
+  if (FLog != nullptr) {
+    FLog->Start();
+  }
+  TLogEnd logEnd(FLog);
+  TKeepAwake keepAwake("バックアップ中");
+  for (const TBackupInfo* entry : FEntries) {
+    std::string source = entry->SourceFolder;
+    std::string dest = entry->DestFolder;
+    if (source.size() > 1 && source.back() == '/') source.pop_back();
+    if (dest.size() > 1 && dest.back() == '/') dest.pop_back();
+    // The walk goes one level at a time, so a link or bind mount leading back up the tree
+    // would make it endless: each folder is entered once.
+    std::set<std::pair<uint64_t, uint64_t>> visited;
+    WalkFolder(*entry, source, dest, visited);
+    if (FIsStop) {
+      return;
+    }
+  }
+}
+
+bool TMemorySavingBackup::IsExcluded(const TBackupInfo& entry, const std::string& name,
+                                     const std::string& path) const {
+  for (const std::string& line : entry.SubJectFolderCondition.NoConditionList) {
+    if (line.empty()) {
+      continue;
+    }
+    if (line.front() == '/') {
+      std::string folder = line;
+      while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+      if (folder == path) return true;
+    } else if (WildcardMatchOne(name, line)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void TMemorySavingBackup::WalkFolder(const TBackupInfo& entry, const std::string& source,
+                                     const std::string& dest,
+                                     std::set<std::pair<uint64_t, uint64_t>>& visited) {
+  TFileStat stat;
+  if (FFs.Stat(source, stat) == 0 && !visited.insert({stat.Device, stat.Inode}).second) {
+    return;
+  }
+  std::vector<TDirEntry> contents;
+  const int code = FFs.ListDirectory(source, contents);
+  if (entry.IsSubFolder) {
+    for (const TDirEntry& item : contents) {
+      if (CheckStop(FProgress)) {
+        FIsStop = true;
+        return;
+      }
+      if (item.Type != TFileType::ftDirectory || item.Name == "." || item.Name == "..") {
+        continue;
+      }
+      const std::string child = JoinFolderLine(source, item.Name);
+      if (IsExcluded(entry, item.Name, child)) {
+        continue;
+      }
+      WalkFolder(entry, child, JoinFolderLine(dest, item.Name), visited);
+      if (FIsStop) {
+        return;
+      }
+    }
+  }
+  contents.clear();
+  ProcessFolder(entry, source, dest);
+  if (IsBrokenMediumCode(code)) {
+    throw TKivError("フォルダのチェックに失敗しました[" + std::to_string(code) + "]\r\n" +
+                    "フォルダが壊れている可能性があります");
+  }
+}
+
+void TMemorySavingBackup::ProcessFolder(const TBackupInfo& entry, const std::string& source,
+                                        const std::string& dest) {
+  if (FIsStop) {
+    return;
+  }
+  // One folder as an entry of its own, without sub-folders: only its files are listed,
+  // planned and copied, and all of it is freed before the next folder.
+  TBackupInfo folderInfo;
+  folderInfo.Assign(entry);
+  folderInfo.SourceFolder = source;
+  folderInfo.DestFolder = dest;
+  folderInfo.IsSubFolder = false;
+  TBackup backup(FFs);
+  backup.SetIsSilent(FIsSilent);
+  backup.SetProgress(FProgress);
+  backup.SetOverrideHistory(FHistory);
+  backup.SetIsMirroringOverrideHistory(FIsMirroringOverrideHistory);
+  backup.AddBackupInfo(folderInfo);
+  backup.Prepare();
+  if (backup.IsStop()) {
+    FIsStop = true;
+    return;
+  }
+  // The destination folder exists afterwards even when it receives no file.
+  FFs.CreateDirs(dest);
+  backup.Backup();
+  if (backup.IsStop()) {
+    FIsStop = true;
+  }
+  if (FLog != nullptr) {
+    for (const auto& record : backup.CopySuccessFileList()) FLog->Copied(*record);
+    for (const auto& record : backup.ErrorFileList()) FLog->Failed(*record);
+    for (const TBackupFileInfo* record : backup.DeleteFileList()) FLog->Deleted(*record);
+  }
+  FCopyFileCount += backup.CopySuccessFileList().Count();
+  FErrorFileCount += backup.ErrorFileList().Count();
+  FDeleteFileCount += static_cast<int>(backup.DeleteFileList().size());
+}
+
+}  // namespace kiv

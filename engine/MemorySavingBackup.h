@@ -1,0 +1,68 @@
+#pragma once
+// The memory-saving run: instead of listing every file of an entry before copying, it walks
+// the source tree one folder at a time (sub-folders before their parent) and scans, filters,
+// compares, mirrors and copies just that folder, so memory holds one folder's files only.
+// Each folder's results go to the streamed log right away; only the counts add up.
+
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/OverrideHistory.h"
+#include "engine/Progress.h"
+#include "engine/RunLogStream.h"
+#include "platform/FileSystem.h"
+
+namespace kiv {
+
+class TBackupInfo;
+
+class TMemorySavingBackup {
+ public:
+  explicit TMemorySavingBackup(TFileSystem& fs = TFileSystem::Default());
+  TMemorySavingBackup(const TMemorySavingBackup&) = delete;
+  TMemorySavingBackup& operator=(const TMemorySavingBackup&) = delete;
+
+  void SetIsSilent(bool value) { FIsSilent = value; }
+  // Display, stop and pause; null: nothing shown, never stops.
+  void SetProgress(TProgress* progress) { FProgress = progress; }
+  // Keeps replaced and deleted files of history entries (not owned; may be null).
+  void SetOverrideHistory(TOverrideHistory* history) { FHistory = history; }
+  void SetIsMirroringOverrideHistory(bool value) { FIsMirroringOverrideHistory = value; }
+  // The streamed log record (not owned); null: no log.
+  void SetLogStream(TRunLogStream* log) { FLog = log; }
+  // Appends Info to the run; borrowed, must outlive the run. A trailing "/" of its folders
+  // is ignored.
+  void AddBackupInfo(const TBackupInfo& info) { FEntries.push_back(&info); }
+
+  // Runs every entry in order. The log record is started first and always ended, also by
+  // a stop or an error. Throws TKivError when a folder cannot be read because the medium
+  // is broken, or when an entry cannot be planned.
+  void Run();
+
+  bool IsStop() const { return FIsStop; }
+  int CopyFileCount() const { return FCopyFileCount; }
+  int DeleteFileCount() const { return FDeleteFileCount; }
+  int ErrorFileCount() const { return FErrorFileCount; }
+
+ private:
+  void WalkFolder(const TBackupInfo& entry, const std::string& source, const std::string& dest,
+                  std::set<std::pair<uint64_t, uint64_t>>& visited);
+  void ProcessFolder(const TBackupInfo& entry, const std::string& source, const std::string& dest);
+  bool IsExcluded(const TBackupInfo& entry, const std::string& name, const std::string& path) const;
+
+  TFileSystem& FFs;
+  TProgress* FProgress = nullptr;
+  TOverrideHistory* FHistory = nullptr;
+  TRunLogStream* FLog = nullptr;
+  std::vector<const TBackupInfo*> FEntries;
+  bool FIsSilent = false;
+  bool FIsMirroringOverrideHistory = false;
+  bool FIsStop = false;
+  int FCopyFileCount = 0;
+  int FDeleteFileCount = 0;
+  int FErrorFileCount = 0;
+};
+
+}  // namespace kiv
