@@ -57,8 +57,13 @@ std::string FileListDBFileName(const TCommandLineOptions& options, const TInDire
 // fresh scan of it, without messages. The other records (destinations of other settings
 // files) stay.
 int RebuildFileListDB(const TCommandLineOptions& options) {
-  const std::string settingsFile = options.RunSettingsFile("");
-  if (settingsFile.empty()) return kExitCannotRun;
+  // Its value names the database; the settings file is the one the command line opens.
+  const std::string settingsFile =
+      options.RunSettingsFile(options.SettingsFiles.empty() ? "" : options.SettingsFiles.back());
+  if (settingsFile.empty()) {
+    std::cerr << "KivBackup: バックアップ設定ファイルが見つかりません\n";
+    return kExitCannotRun;
+  }
   TBackupInfoList entries;
   TBackupInfoListFile file;
   file.FileName = settingsFile;
