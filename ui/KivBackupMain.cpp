@@ -44,6 +44,14 @@ bool IsAppDataMode(const TCommandLineOptions& options) {
          ::access(TSystemInfo::Default().ProgramFolder().c_str(), W_OK) != 0;
 }
 
+// Reads the entries of a settings file; throws TKivError with the reader's message.
+void ReadSettingsFile(const std::string& path, TBackupInfoList& entries) {
+  TBackupInfoListFile file;
+  file.FileName = path;
+  file.BackupInfoList = &entries;
+  file.Read();
+}
+
 // The database file of the fast file check: the command line's, else the default one.
 std::string FileListDBFileName(const TCommandLineOptions& options, const TInDirectContext& context) {
   const std::string named = options.FileListDBFileName.value_or("");
@@ -65,11 +73,8 @@ int RebuildFileListDB(const TCommandLineOptions& options) {
     return kExitCannotRun;
   }
   TBackupInfoList entries;
-  TBackupInfoListFile file;
-  file.FileName = settingsFile;
-  file.BackupInfoList = &entries;
   try {
-    file.Read();
+    ReadSettingsFile(settingsFile, entries);
     TInDirectContext context;
     context.SettingsFileName = settingsFile;
     TBackupHistoryDatabase database;
@@ -111,11 +116,8 @@ int RunUnattended(const TCommandLineOptions& options) {
     status = kExitCannotRun;
   } else {
     TBackupInfoList entries;
-    TBackupInfoListFile file;
-    file.FileName = settingsFile;
-    file.BackupInfoList = &entries;
     try {
-      file.Read();
+      ReadSettingsFile(settingsFile, entries);
       TBackupRunner runner(entries, environ);
       runner.SetSettingsFileName(settingsFile);
       TRunOptions runOptions;
