@@ -15,45 +15,12 @@ import argparse
 import os
 import shutil
 import statistics
-import subprocess
 import sys
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from lbk import write_lbk  # noqa: E402
+from benchlib import ensure_tree, run, touch_every, write_lbk  # noqa: E402
 FILES = 20000
-
-
-def run(argv, **kw):
-    """Runs argv; returns (wall seconds, peak RSS in bytes of its largest process, as GNU
-    time reports it). Dirty pages of the commands before are flushed first, untimed:
-    KivBackup flushes its destination's file system at the end, and must not pay for what
-    cp or rsync left."""
-    os.sync()
-    report = os.path.join(os.environ.get("TMPDIR", "/tmp"), "kiv-bench-time.txt")
-    start = time.perf_counter()
-    proc = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report] + argv,
-                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, **kw)
-    wall = time.perf_counter() - start
-    if proc.returncode != 0:
-        sys.exit("%s failed (%d): %s" % (argv[0], proc.returncode,
-                                          proc.stderr.decode(errors="replace")[-2000:]))
-    with open(report) as f:
-        peak_kib = int(f.read().split()[-1])
-    return wall, peak_kib * 1024
-
-
-def touch_one_percent(source, round_no):
-    count = 0
-    for root, _, names in sorted(os.walk(source)):
-        for name in sorted(names):
-            count += 1
-            if count % 100 == round_no % 100:
-                path = os.path.join(root, name)
-                with open(path, "ab") as out:
-                    out.write(b"!")
-                os.utime(path, (time.time() + round_no, time.time() + round_no))
 
 
 def main():
@@ -65,11 +32,7 @@ def main():
 
     work = os.path.abspath(args.work)
     source = os.path.join(work, "src")
-    if not os.path.exists(source + ".complete"):
-        shutil.rmtree(source, ignore_errors=True)
-        subprocess.check_call([sys.executable, os.path.join(HERE, "make-tree.py"), source,
-                               "--files", str(FILES), "--folders", "1000", "--big", "10",
-                               "--big-mib", "8"])
+    ensure_tree(source, "--files", str(FILES), "--folders", "1000", "--big", "10", "--big-mib", "8")
     kiv_dest = os.path.join(work, "kiv")
     cp_dest = os.path.join(work, "cp")
     rsync_dest = os.path.join(work, "rsync")
@@ -92,7 +55,7 @@ def main():
         t["rsyncnc"].append(wall)
         t["memrsync"].append(mem)
         t["find"].append(run(["find", source, kiv_dest, "-printf", "%s %T@\\n"])[0])
-        touch_one_percent(source, r)
+        touch_every(source, 100, r)
         t["kivt"].append(run(kiv)[0])
         t["rsynct"].append(run(["rsync", "-a", "--delete", source + "/", rsync_dest])[0])
 

@@ -11,37 +11,12 @@ import argparse
 import os
 import shutil
 import statistics
-import subprocess
 import sys
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from lbk import write_lbk  # noqa: E402
+from benchlib import ensure_tree, run, touch_every, write_lbk  # noqa: E402
 FILES = 20000
-
-
-def run(argv, cwd=None):
-    os.sync()
-    start = time.perf_counter()
-    proc = subprocess.run(argv, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    wall = time.perf_counter() - start
-    if proc.returncode != 0:
-        sys.exit("%s failed (%d): %s" % (argv[0], proc.returncode,
-                                          proc.stderr.decode(errors="replace")[-2000:]))
-    return wall
-
-
-def touch_ten(source, round_no):
-    count = 0
-    for root, _, names in sorted(os.walk(source)):
-        for name in sorted(names):
-            count += 1
-            if count % 2000 == round_no % 2000:
-                path = os.path.join(root, name)
-                with open(path, "ab") as out:
-                    out.write(b"!")
-                os.utime(path, (time.time() + round_no, time.time() + round_no))
 
 
 def main():
@@ -53,10 +28,7 @@ def main():
 
     work = os.path.abspath(args.work)
     source = os.path.join(work, "src")
-    if not os.path.exists(source + ".complete"):
-        shutil.rmtree(source, ignore_errors=True)
-        subprocess.check_call([sys.executable, os.path.join(HERE, "make-tree.py"), source,
-                               "--files", str(FILES), "--folders", "1000"])
+    ensure_tree(source, "--files", str(FILES), "--folders", "1000")
     full_dest = os.path.join(work, "full")
     inc_dest = os.path.join(work, "inc")
     zip_out = os.path.join(work, "zip.zip")
@@ -72,11 +44,11 @@ def main():
             shutil.rmtree(d, ignore_errors=True)
         if os.path.exists(zip_out):
             os.remove(zip_out)
-        t["zip"].append(run(["zip", "-qr", "-6", zip_out, "."], cwd=source))
-        t["full"].append(run([kiv, "-AUTO:" + full_lbk]))
+        t["zip"].append(run(["zip", "-qr", "-6", zip_out, "."], cwd=source)[0])
+        t["full"].append(run([kiv, "-AUTO:" + full_lbk])[0])
         run([kiv, "-AUTO:" + inc_lbk])
-        touch_ten(source, r)
-        t["inc"].append(run([kiv, "-AUTO:" + inc_lbk]))
+        touch_every(source, 2000, r)
+        t["inc"].append(run([kiv, "-AUTO:" + inc_lbk])[0])
 
     m = {k: statistics.median(v) for k, v in t.items()}
     kiv_size = os.path.getsize(os.path.join(full_dest, "Backup.zip"))
