@@ -16,6 +16,7 @@
 #include "crypto/CipherKivBackupUnit.h"
 #include "platform/ErrorCode.h"
 #include "settings/BackupInfo.h"
+#include "engine/EngineTestSupport.h"
 
 namespace kiv {
 namespace {
@@ -143,15 +144,8 @@ class TRecordingHistory : public TOverrideHistory {
   TNames Restored;
 };
 
-class BackupTest : public ::testing::Test {
+class BackupTest : public test::TSourceDestTest {
  protected:
-  void SetUp() override {
-    FSource = FTemp / "src";
-    FDest = FTemp / "dst";
-    fs::create_directories(FSource);
-    fs::create_directories(FDest);
-  }
-
   // A new entry from Source to Dest (defaults: the fixture's folders).
   TBackupInfo& NewInfo(std::string source = "", std::string dest = "") {
     FInfos.push_back(std::make_unique<TBackupInfo>());
@@ -195,8 +189,6 @@ class BackupTest : public ::testing::Test {
     return path.string();
   }
 
-  test::TTempDir FTemp;
-  std::string FSource, FDest;
   std::vector<std::unique_ptr<TBackupInfo>> FInfos;  // outlive the run that borrows them
   std::unique_ptr<TBackup> FBackup;
 };

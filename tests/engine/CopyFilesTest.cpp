@@ -13,6 +13,7 @@
 #include "TestSupport.h"
 #include "platform/ErrorCode.h"
 #include "settings/BackupInfo.h"
+#include "engine/EngineTestSupport.h"
 
 namespace kiv {
 namespace {
@@ -68,13 +69,9 @@ class TPermissionFileSystem : public TFileSystemWrapper {
   }
 };
 
-class CopyFilesTest : public ::testing::Test {
+class CopyFilesTest : public test::TSourceDestTest {
  protected:
   void SetUp() override {
-    FSource = FTemp / "src";
-    FDest = FTemp / "dst";
-    fs::create_directories(FSource);
-    fs::create_directories(FDest);
     FInfo.SourceFolder = FSource;
     FInfo.DestFolder = FDest;
     FPlan.AddBackupInfo(FInfo);
@@ -98,8 +95,6 @@ class CopyFilesTest : public ::testing::Test {
     return std::make_unique<TCopyFiles>(FPlan, FSuccess, FErrors, fs);
   }
 
-  test::TTempDir FTemp;
-  std::string FSource, FDest;
   TBackupInfo FInfo;
   TBackupPlan FPlan;
   TFileInfoList FSuccess, FErrors;

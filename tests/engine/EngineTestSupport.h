@@ -1,10 +1,15 @@
 #pragma once
-// Helpers of the engine tests: the names a record list holds.
+// Helpers of the engine tests: the names a record list holds, and a fixture with an empty
+// source and destination folder.
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "TestSupport.h"
 #include "engine/FileInfoList.h"
 
 namespace kiv::test {
@@ -22,5 +27,18 @@ inline std::vector<std::string> SortedRelativeNames(const TFileInfoList& list) {
   std::sort(names.begin(), names.end());
   return names;
 }
+
+// A fixture whose test starts with empty folders FSource and FDest in a temporary folder.
+class TSourceDestTest : public ::testing::Test {
+ protected:
+  TSourceDestTest() {
+    std::filesystem::create_directories(FSource);
+    std::filesystem::create_directories(FDest);
+  }
+
+  TTempDir FTemp;
+  std::string FSource = FTemp / "src";
+  std::string FDest = FTemp / "dst";
+};
 
 }  // namespace kiv::test

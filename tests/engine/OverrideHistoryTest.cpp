@@ -14,6 +14,7 @@
 #include "engine/OverrideHistoryFolders.h"
 #include "platform/ErrorCode.h"
 #include "platform/TextCodec.h"
+#include "engine/EngineTestSupport.h"
 
 namespace kiv {
 namespace {
@@ -52,13 +53,9 @@ class TRenameFailing : public TFileSystemWrapper {
   int FCode;
 };
 
-class OverrideHistoryTest : public ::testing::Test {
+class OverrideHistoryTest : public test::TSourceDestTest {
  protected:
   void SetUp() override {
-    FSource = FTemp / "src";
-    FDest = FTemp / "dst";
-    fs::create_directories(FSource);
-    fs::create_directories(FDest);
     FInfo.SourceFolder = FSource;
     FInfo.DestFolder = FDest;
     FInfo.IsOverrideHistory = true;
@@ -98,8 +95,6 @@ class OverrideHistoryTest : public ::testing::Test {
 
   std::string Dated(TDateTime time) const { return FormatDateTime("'世代' yyyy-mm-dd", time); }
 
-  test::TTempDir FTemp;
-  std::string FSource, FDest;
   TBackupInfo FInfo;
   std::unique_ptr<TOverrideHistoryFolders> FHistory;
   std::unique_ptr<TBackup> FBackup;

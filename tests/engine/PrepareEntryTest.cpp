@@ -68,13 +68,9 @@ class TBrokenWalker : public TDirectoryWalkerWrapper {
   int ReadEntry(TDirectoryHandle& folder, TWalkEntry& entry) override { return 1392; }
 };
 
-class PrepareEntryTest : public ::testing::Test {
+class PrepareEntryTest : public test::TSourceDestTest {
  protected:
   void SetUp() override {
-    FSource = FTemp / "src";
-    FDest = FTemp / "dst";
-    fs::create_directories(FSource);
-    fs::create_directories(FDest);
     FInfo.SourceFolder = FSource;
     FInfo.DestFolder = FDest;
     FEntry = &FPlan.AddBackupInfo(FInfo);
@@ -97,8 +93,6 @@ class PrepareEntryTest : public ::testing::Test {
     fs::last_write_time(path, fs::last_write_time(path) - by);
   }
 
-  test::TTempDir FTemp;
-  std::string FSource, FDest;
   TBackupInfo FInfo;
   TBackupPlan FPlan;
   TBackupInfoAndFile* FEntry = nullptr;
