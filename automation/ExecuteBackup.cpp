@@ -5,6 +5,7 @@
 
 #include "engine/BackupHistoryDatabase.h"
 #include "engine/FileInfo.h"
+#include "engine/MemorySavingBackup.h"
 #include "engine/OverrideHistoryFolders.h"
 #include "engine/RemoveOverrideHistoryFolder.h"
 #include "engine/ZipStep.h"
@@ -43,9 +44,10 @@ bool IsWithin(const std::filesystem::path& inner, const std::filesystem::path& o
 
 // Deletes the history folders that outlived their entry's retention period, before the
 // run adds new ones. A marker that cannot be read ends the run (TSystemError).
-void ExpireHistory(TBackup& backup, TFileSystem& fs, TProgress* progress, TDateTime now) {
-  for (const auto& entry : backup.InfoAndFileList()) {
-    const TBackupInfo& info = *entry->BackupInfo;
+void ExpireHistory(const std::vector<const TBackupInfo*>& entries, TFileSystem& fs,
+                   TProgress* progress, TDateTime now) {
+  for (const TBackupInfo* entry : entries) {
+    const TBackupInfo& info = *entry;
     if (!info.IsOverrideHistory || info.OverrideHistoryPeriod <= 0) continue;
     if (progress != nullptr) {
       progress->SetCaption("世代管理");
@@ -66,6 +68,34 @@ void ExpireHistory(TBackup& backup, TFileSystem& fs, TProgress* progress, TDateT
     if (progress != nullptr) progress->SetStopEnabled(true);
   }
 }
+
+// The streamed log record of a memory-saving run, written into the log file as the run
+// goes from folder to folder. A log that cannot be written does not stop the backup: the
+// record is given up and the run reports it at the end.
+class TStreamedLogRecord : public TRunLogStream {
+ public:
+  explicit TStreamedLogRecord(TMemorySavingLog& log) : FLog(log) {}
+  void Start() override { Guard([this] { FLog.Open(); }); }
+  void Copied(const TBackupFileInfo& item) override { Guard([&] { FLog.WriteCopied(item); }); }
+  void Failed(const TBackupFileInfo& item) override { Guard([&] { FLog.WriteFailed(item); }); }
+  void Deleted(const TBackupFileInfo& item) override { Guard([&] { FLog.WriteDeleted(item); }); }
+  void End() override { Guard([this] { FLog.Close(); }); }
+  bool IsBroken() const { return FIsBroken; }
+
+ private:
+  template <typename TWrite>
+  void Guard(TWrite write) {
+    if (FIsBroken) return;
+    try {
+      write();
+    } catch (const std::exception&) {
+      FIsBroken = true;
+    }
+  }
+
+  TMemorySavingLog& FLog;
+  bool FIsBroken = false;
+};
 
 }  // namespace
 
@@ -267,8 +297,12 @@ TRunResult TBackupRunner::ExecuteBackup(const TRunSwitches& switches) {
   // Checks that concern the run as a whole: when one fails, nothing runs — with logging on
   // or off — since running the rest would still write over a shared destination.
   if (!CheckEntries(switches, result)) {
-    WriteLog(result, nullptr, 0);
+    // A memory-saving run writes its record only while it runs.
+    if (!switches.IsMemorySaving) WriteLog(result, nullptr, 0);
     return result;
+  }
+  if (switches.IsMemorySaving) {
+    return ExecuteMemorySavingBackup(switches, result);
   }
 
   const TDateTime start = FClock();
@@ -320,8 +354,6 @@ TRunResult TBackupRunner::ExecuteBackup(const TRunSwitches& switches) {
   }
 
   result.IsRun = true;
-  // The folder-by-folder memory-saving run is not wired in yet: until it mirrors folders
-  // and reuses one scanning worker, "SILENTMEMSAVE" runs the whole plan at once.
   try {
     backup.Prepare();
     if (backup.IsStop()) {
@@ -329,7 +361,9 @@ TRunResult TBackupRunner::ExecuteBackup(const TRunSwitches& switches) {
       return result;  // a stopped run leaves no log record
     }
     if (database) database->StartSort();  // overlaps the copying
-    ExpireHistory(backup, FFs, switches.IsSilent ? nullptr : FProgress, FClock());
+    std::vector<const TBackupInfo*> accepted;
+    for (const auto& entry : backup.InfoAndFileList()) accepted.push_back(entry->BackupInfo);
+    ExpireHistory(accepted, FFs, switches.IsSilent ? nullptr : FProgress, FClock());
     backup.Backup();
   } catch (const TKivError& error) {
     // A broken medium ends the run; the log still tells what happened.
@@ -354,6 +388,61 @@ TRunResult TBackupRunner::ExecuteBackup(const TRunSwitches& switches) {
       result.Messages.push_back(error.what());
     }
   }
+  return result;
+}
+
+TRunResult TBackupRunner::ExecuteMemorySavingBackup(const TRunSwitches& switches,
+                                                     TRunResult& result) {
+  TOverrideHistoryFolders history(FFs);
+  TMemorySavingBackup run(FFs);
+  run.SetIsSilent(switches.IsSilent);
+  run.SetProgress(FProgress);
+  run.SetOverrideHistory(&history);
+  std::vector<const TBackupInfo*> accepted;
+  for (int i = 0; i < FEntries.Count(); ++i) {
+    TBackupInfo& info = FEntries[i];
+    if (ResolveAndCheck(info, switches, result)) {
+      accepted.push_back(&info);
+      run.AddBackupInfo(info);
+    }
+  }
+  run.SetIsMirroringOverrideHistory(FOptions.IsMirroringOverrideHistory);
+
+  // The record goes into the log while the run proceeds, so that no list of the whole
+  // run is ever held; without logging there is no record at all.
+  TMemorySavingLog log(FFs);
+  std::unique_ptr<TStreamedLogRecord> record;
+  if (FEnviron.IsLogWrite) {
+    log.SetLogFileName(IsInDirectFolder(FEnviron.LogFileName)
+                           ? GetInDirectFolder(FEnviron.LogFileName, FContext)
+                           : FEnviron.LogFileName);
+    log.SetDataFileName(FSettingsFileName);
+    log.SetErrorNo(result.ErrorNo);
+    log.SetClock(FClock);
+    record = std::make_unique<TStreamedLogRecord>(log);
+    run.SetLogStream(record.get());
+  }
+
+  result.IsRun = true;
+  try {
+    run.Run();
+    if (!run.IsStop()) {
+      ExpireHistory(accepted, FFs, switches.IsSilent ? nullptr : FProgress, FClock());
+    }
+  } catch (const TKivError& error) {
+    // A broken medium ends the run; the record in the log was still ended.
+    result.Messages.push_back(error.what());
+    result.ErrorCount = 1;
+  }
+  if (record && record->IsBroken()) {
+    result.LogWriteFailed = true;
+    result.Messages.push_back(std::string("ログファイルが壊れている可能性があります") + kCrLf +
+                              "「環境設定」で「ログファイル名」を変更してください");
+  }
+  result.IsStop = run.IsStop();
+  result.CopyCount = run.CopyFileCount();
+  result.DeleteCount = run.DeleteFileCount();
+  result.ErrorCount += run.ErrorFileCount();
   return result;
 }
 

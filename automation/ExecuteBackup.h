@@ -92,6 +92,9 @@ class TBackupRunner {
   void Fail(TRunResult& result, TErrorNoBeforBackup errorNo, const std::string& message,
             const std::string& subject);
   void WriteLog(TRunResult& result, TBackup* backup, TDateTime elapsed);
+  // The folder-by-folder run: its record streams into the log while it proceeds, and
+  // only the counts come back.
+  TRunResult ExecuteMemorySavingBackup(const TRunSwitches& switches, TRunResult& result);
 
   TBackupInfoList& FEntries;
   TEnvironData& FEnviron;

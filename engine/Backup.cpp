@@ -1,5 +1,7 @@
 #include "engine/Backup.h"
 
+#include <sys/stat.h>
+
 #include <map>
 #include <set>
 #include <unordered_set>
@@ -118,6 +120,8 @@ void TBackup::Prepare() {
   options.IsSilent = FIsSilent;
   options.BackupHistoryDB = FBackupHistoryDB;
   options.FileSystem = &FFs;
+  options.Worker = FScanWorker;
+  options.IsFolderLineList = FIsFolderLevel;
   TBackupInfoAndFileList& entries = FPlan.InfoAndFileList();
   for (int index = 0; index < entries.Count(); ++index) {
     TBackupInfoAndFile& entry = entries[index];
@@ -192,7 +196,9 @@ void TBackup::Backup() {
     CreatePlannedFolders();
   }
   // Also after a stop: what was copied so far must be on the disk.
-  SyncDestinations();
+  if (FIsSyncDestinations) {
+    SyncDestinations();
+  }
 
   if (!IsStop()) {
     FCopyFileCount = FCopySuccessFileList.Count();
@@ -344,6 +350,14 @@ void TBackup::DeleteMirroredFiles() {
     std::vector<TDirEntry> contents;
     if (FFs.ListDirectory(line.Line, contents) == 0 && contents.empty()) {
       ForceRemoveDir(line.Line, FFs);
+    } else if (FIsFolderLevel && !contents.empty()) {
+      // A folder-level plan never saw what lies below the destination's sub-folders.
+      for (const auto& entry : FPlan.InfoAndFileList()) {
+        if (entry->BackupInfo == line.BackupInfo) {
+          DeleteFolderTree(*entry, line.Line);
+          break;
+        }
+      }
     }
   }
 }
@@ -367,28 +381,7 @@ void TBackup::DeleteEntryFiles(TBackupInfoAndFile& entry) {
       }
     }
     const std::string path = JoinFolderLine(info.DestFolder, record.RelativeName());
-    bool isDeleted = true;
-    if (info.IsOverrideHistory) {
-      if (FHistory != nullptr) {
-        // An old version that cannot go to history is kept rather than deleted.
-        if (const int code = FHistory->MoveToHistory(record, path); code != 0) {
-          ErrorFileList().Add(MakeErrorRecord(record, code));
-          isDeleted = false;
-        }
-      } else {
-        // Without a history the old version would be lost: leave it and say so.
-        TFileStat stat;
-        if (FFs.Stat(path, stat) == 0) {
-          ErrorFileList().Add(MakeErrorRecord(record, kErrorHistoryUnavailable));
-          isDeleted = false;
-        }
-      }
-    } else if (info.IsRecycleBin) {
-      isDeleted = MoveToRecycleBin(path, trash);
-    } else {
-      isDeleted = ForceDeleteFile(path, FFs);
-    }
-    if (!isDeleted) {
+    if (!DeleteDestFile(record, path, trash)) {
       kept.insert(&record);
     }
   }
@@ -399,6 +392,77 @@ void TBackup::DeleteEntryFiles(TBackupInfoAndFile& entry) {
   if (!kept.empty()) {
     records.RemoveIf([&](const TBackupFileInfo& record) { return kept.contains(&record); });
   }
+}
+
+bool TBackup::DeleteDestFile(const TBackupFileInfo& record, const std::string& path,
+                             TTrash& trash) {
+  const TBackupInfo& info = *record.BackupInfo;
+  if (info.IsOverrideHistory) {
+    if (FHistory != nullptr) {
+      // An old version that cannot go to history is kept rather than deleted.
+      if (const int code = FHistory->MoveToHistory(record, path); code != 0) {
+        ErrorFileList().Add(MakeErrorRecord(record, code));
+        return false;
+      }
+      return true;
+    }
+    // Without a history the old version would be lost: leave it and say so.
+    TFileStat stat;
+    if (FFs.Stat(path, stat) == 0) {
+      ErrorFileList().Add(MakeErrorRecord(record, kErrorHistoryUnavailable));
+      return false;
+    }
+    return true;
+  }
+  if (info.IsRecycleBin) {
+    return MoveToRecycleBin(path, trash);
+  }
+  return ForceDeleteFile(path, FFs);
+}
+
+void TBackup::DeleteFolderTree(TBackupInfoAndFile& entry, const std::string& folder) {
+  TFileStat self;
+  if (FFs.Stat(folder, self) != 0) {
+    return;
+  }
+  if (!S_ISDIR(self.Mode)) {
+    // A link to a folder goes as the link: what it points at is not the backup's.
+    FFs.DeleteFile(folder);
+    return;
+  }
+  if (!IsMirroringOverrideHistory() &&
+      FFs.Exists(JoinFolderLine(folder, std::string(kHistoryMarkerName)))) {
+    return;
+  }
+  std::vector<TDirEntry> contents;
+  if (FFs.ListDirectory(folder, contents) != 0) {
+    return;
+  }
+  TTrash& trash = FTrash != nullptr ? *FTrash : TTrash::Default();
+  const auto base = std::make_shared<const std::string>(folder + "/");
+  for (const TDirEntry& item : contents) {
+    if (StopCheck()) {
+      return;
+    }
+    const std::string path = JoinFolderLine(folder, item.Name);
+    if (item.Type == TFileType::ftDirectory) {
+      DeleteFolderTree(entry, path);
+      continue;
+    }
+    auto record = std::make_unique<TBackupFileInfo>();
+    record->BackupInfo = entry.BackupInfo;
+    record->SetFolder(MakeFolder(base, std::string()));
+    record->SetName(item.Name);
+    TFileStat stat;
+    if (FFs.Stat(path, stat) == 0) {
+      record->Size = stat.Size;
+    }
+    // Only the files really gone are recorded: the log must not claim what did not happen.
+    if (DeleteDestFile(*record, path, trash)) {
+      entry.DeleteFileList.Add(std::move(record));
+    }
+  }
+  ForceRemoveDir(folder, FFs);
 }
 
 void TBackup::ZipEntries() {

@@ -32,6 +32,7 @@ namespace kiv {
 
 class TBackup;
 class TBackupInfo;
+class TScanWorker;
 
 // The zip step of a run: entries with IsArchiver keep their backup as one archive and are
 // left out of the file-by-file copy and deletion.
@@ -86,6 +87,15 @@ class TBackup {
   // that succeeds.
   void SetIsFileCreationTimeCopy(bool value) { FIsFileCreationTimeCopy = value; }
   bool IsFileCreationTimeCopy() const { return FIsFileCreationTimeCopy; }
+  // One folder at a time (the memory-saving run): entries are planned without sub-folders,
+  // both sides list their direct sub-folders, and a mirrored destination sub-folder that
+  // the source lacks is deleted with its contents (history folders excepted).
+  void SetIsFolderLevel(bool value) { FIsFolderLevel = value; }
+  // Scans the source on this long-lived thread instead of one per entry (not owned).
+  void SetScanWorker(TScanWorker* worker) { FScanWorker = worker; }
+  // Whether Backup ends by flushing the destination file systems (default true); a caller
+  // running many small runs flushes once at its end instead.
+  void SetIsSyncDestinations(bool value) { FIsSyncDestinations = value; }
   // The fast file-check database of the run (not owned; may be null).
   void SetBackupHistoryDB(TBackupHistoryListing* database) { FBackupHistoryDB = database; }
   // Keeps replaced and deleted files of history entries (not owned; may be null, see
@@ -163,6 +173,13 @@ class TBackup {
   // Deletes the destination files of one entry's delete list, leaving in the list exactly
   // the files deleted or handed to the history.
   void DeleteEntryFiles(TBackupInfoAndFile& entry);
+  // Deletes (or hands to the history) the destination file Path of Record; false when it
+  // is still there. An old version that cannot go to history becomes an error record.
+  bool DeleteDestFile(const TBackupFileInfo& record, const std::string& path, TTrash& trash);
+  // Deletes Folder with everything in it for Entry, recording each file that went in the
+  // entry's delete list; a folder holding the history marker stays with its contents
+  // unless history folders are mirrored too.
+  void DeleteFolderTree(TBackupInfoAndFile& entry, const std::string& folder);
   // Copies the attributes the run asks for (creation time, permission bits) from each
   // folder of SourceRoot + "/" + RelativeFolder to its counterpart under DestRoot, from
   // the top down; only to folders in Restriction when one is given. Failures are ignored.
@@ -181,12 +198,15 @@ class TBackup {
   TBackupHistoryListing* FBackupHistoryDB = nullptr;
   TOverrideHistory* FHistory = nullptr;
   TZipStep* FZipStep = nullptr;
+  TScanWorker* FScanWorker = nullptr;
   TTrash* FTrash = nullptr;
   TAskOverwrite FAskOverwrite;
   std::string FWorkDir;
   std::string FTempCipherKey;
   TDateTime FHistoryTime = 0;
   bool FIsSilent = false;
+  bool FIsFolderLevel = false;
+  bool FIsSyncDestinations = true;
   bool FIsFolderAttributeCopy = false;
   bool FIsFileCreationTimeCopy = false;
   int FCopyFileCount = 0;

@@ -1,5 +1,7 @@
 #include "engine/MemorySavingBackup.h"
 
+#include <strings.h>
+
 #include "engine/Backup.h"
 #include "engine/BackupPlan.h"
 #include "engine/WildcardMatch.h"
@@ -50,6 +52,15 @@ void TMemorySavingBackup::Run() {
   }
   TLogEnd logEnd(FLog);
   TKeepAwake keepAwake("バックアップ中");
+  FWorker = std::make_unique<TScanWorker>();
+  // Flushes also when a stop or an error ends the run: what was copied must be on disk.
+  struct TFinish {
+    TMemorySavingBackup& Run;
+    ~TFinish() {
+      Run.FWorker.reset();
+      Run.SyncDestinations();
+    }
+  } finish{*this};
   for (const TBackupInfo* entry : FEntries) {
     std::string source = entry->SourceFolder;
     std::string dest = entry->DestFolder;
@@ -74,7 +85,8 @@ bool TMemorySavingBackup::IsExcluded(const TBackupInfo& entry, const std::string
     if (line.front() == '/') {
       std::string folder = line;
       while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-      if (folder == path) return true;
+      // Folder names compare without ASCII case, as on the destinations users back up to.
+      if (strcasecmp(folder.c_str(), path.c_str()) == 0) return true;
     } else if (WildcardMatchOne(name, line)) {
       return true;
     }
@@ -131,6 +143,9 @@ void TMemorySavingBackup::ProcessFolder(const TBackupInfo& entry, const std::str
   folderInfo.DestFolder = dest;
   folderInfo.IsSubFolder = false;
   TBackup backup(FFs);
+  backup.SetIsFolderLevel(true);
+  backup.SetScanWorker(FWorker.get());
+  backup.SetIsSyncDestinations(false);
   backup.SetIsSilent(FIsSilent);
   backup.SetProgress(FProgress);
   backup.SetOverrideHistory(FHistory);
@@ -155,6 +170,31 @@ void TMemorySavingBackup::ProcessFolder(const TBackupInfo& entry, const std::str
   FCopyFileCount += backup.CopySuccessFileList().Count();
   FErrorFileCount += backup.ErrorFileList().Count();
   FDeleteFileCount += static_cast<int>(backup.DeleteFileList().size());
+}
+
+void TMemorySavingBackup::SyncDestinations() {
+  std::set<uint64_t> devices;
+  for (const TBackupInfo* entry : FEntries) {
+    TFileStat stat;
+    if (FFs.StatTarget(entry->DestFolder, stat) != 0 || !devices.insert(stat.Device).second) {
+      continue;
+    }
+    if (const int code = FFs.SyncFileSystem(entry->DestFolder); code != 0) {
+      // The copies may not have reached the disk: the run must not look successful.
+      ++FErrorFileCount;
+      if (FLog != nullptr) {
+        TBackupFileInfo folder;
+        folder.BackupInfo = entry;
+        folder.SetFolder(MakeFolder(entry->DestFolder, std::string()));
+        folder.Attr = code;
+        try {
+          FLog->Failed(folder);
+        } catch (...) {
+          // The count still tells the caller.
+        }
+      }
+    }
+  }
 }
 
 }  // namespace kiv

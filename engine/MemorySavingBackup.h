@@ -4,6 +4,7 @@
 // compares, mirrors and copies just that folder, so memory holds one folder's files only.
 // Each folder's results go to the streamed log right away; only the counts add up.
 
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -12,6 +13,7 @@
 #include "engine/OverrideHistory.h"
 #include "engine/Progress.h"
 #include "engine/RunLogStream.h"
+#include "engine/ScanWorker.h"
 #include "platform/FileSystem.h"
 
 namespace kiv {
@@ -38,7 +40,8 @@ class TMemorySavingBackup {
 
   // Runs every entry in order. The log record is started first and always ended, also by
   // a stop or an error. Throws TKivError when a folder cannot be read because the medium
-  // is broken, or when an entry cannot be planned.
+  // is broken, or when an entry cannot be planned. The destination file systems are
+  // flushed once at the end (also after a stop or an error), not after every folder.
   void Run();
 
   bool IsStop() const { return FIsStop; }
@@ -51,12 +54,16 @@ class TMemorySavingBackup {
                   std::set<std::pair<uint64_t, uint64_t>>& visited);
   void ProcessFolder(const TBackupInfo& entry, const std::string& source, const std::string& dest);
   bool IsExcluded(const TBackupInfo& entry, const std::string& name, const std::string& path) const;
+  // Flushes each destination file system once; a failure counts as a failed file.
+  void SyncDestinations();
 
   TFileSystem& FFs;
   TProgress* FProgress = nullptr;
   TOverrideHistory* FHistory = nullptr;
   TRunLogStream* FLog = nullptr;
   std::vector<const TBackupInfo*> FEntries;
+  // Every folder's source scan runs on this one thread (alive during Run).
+  std::unique_ptr<TScanWorker> FWorker;
   bool FIsSilent = false;
   bool FIsMirroringOverrideHistory = false;
   bool FIsStop = false;

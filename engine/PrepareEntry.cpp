@@ -58,7 +58,7 @@ bool SetUpDestScan(TFolderInfo& scanner, const TBackupInfoAndFile& entry,
   scanner.IsSilent = options.IsSilent;
   scanner.Progress = progress;
   scanner.IsSubFolder = info.IsSubFolder;
-  scanner.IsSubFolderList = false;
+  scanner.IsSubFolderList = options.IsFolderLineList;
   scanner.IsHighSpeedFileCheck = info.IsHighSpeedFileCheck;
   scanner.BackupHistoryDB = options.BackupHistoryDB;
   if (options.DestWalker != nullptr) {
@@ -87,9 +87,10 @@ void PrepareEntry(TBackupInfoAndFile& entry, TBackupPlan& plan,
   extras.ErrorList = &sourceErrors;
   extras.SkippedFolders = &skippedFolders;
   extras.Walker = options.SourceWalker;
+  extras.Worker = options.Worker;
   auto sourceScan = std::make_unique<TThreadFolderInfo>(
       info.SourceFolder, &sourceFiles, info.IsSubFolder, false, nullptr, &info, &sourceFolders,
-      false, extras);
+      options.IsFolderLineList, extras);
 
   // Copying everything without mirroring needs nothing from the destination.
   const TBackupCondition& condition = info.BackupCondition;

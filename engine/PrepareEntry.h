@@ -16,6 +16,8 @@
 
 namespace kiv {
 
+class TScanWorker;
+
 struct TPrepareEntryOptions {
   // No caption or text is shown on the plan's progress.
   bool IsSilent = false;
@@ -26,6 +28,11 @@ struct TPrepareEntryOptions {
   TDirectoryWalker* DestWalker = nullptr;
   // Where the filter reads folder attributes; null: the real file system.
   TFileSystem* FileSystem = nullptr;
+  // Runs the source scan on this long-lived thread instead of a new one (not owned).
+  TScanWorker* Worker = nullptr;
+  // Both scans list the direct sub-folders of their folder (one folder at a time, the
+  // entry without sub-folders), so folder creation and mirroring see that level.
+  bool IsFolderLineList = false;
 };
 
 // Builds the plan of Entry (whose BackupInfo has SourceFolder and DestFolder resolved,

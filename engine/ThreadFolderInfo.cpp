@@ -4,6 +4,8 @@
 
 #include <exception>
 
+#include "engine/ScanWorker.h"
+
 namespace kiv {
 
 std::string TThreadFolderInfo::TSourceFolderInfo::BrokenFolderMessage(
@@ -32,7 +34,12 @@ TThreadFolderInfo::TThreadFolderInfo(std::string folderName, TFileInfoList* file
   // The worker never touches a window: no progress, stop only through Terminate.
   FScanner.IsSilent = true;
   FScanner.Progress = nullptr;
-  FThread = std::thread([this] { Execute(); });
+  FWorker = extras.Worker;
+  if (FWorker != nullptr) {
+    FWorker->Post([this] { Execute(); });
+  } else {
+    FThread = std::thread([this] { Execute(); });
+  }
 }
 
 TThreadFolderInfo::~TThreadFolderInfo() {
@@ -42,13 +49,17 @@ TThreadFolderInfo::~TThreadFolderInfo() {
 
 int TThreadFolderInfo::WaitFor() {
   if (FThread.joinable()) FThread.join();
+  if (FWorker != nullptr && !FIsWaited) {
+    FWorker->Wait();
+    FIsWaited = true;
+  }
   return FReturnValue;
 }
 
 void TThreadFolderInfo::Terminate() { FScanner.Terminate(); }
 
 void TThreadFolderInfo::Execute() {
-  pthread_setname_np(pthread_self(), "FolderInfo");
+  if (FWorker == nullptr) pthread_setname_np(pthread_self(), "FolderInfo");
   if (FScanner.Name.empty()) {
     FReturnValue = kNoFolderName;
     return;

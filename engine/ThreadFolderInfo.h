@@ -12,11 +12,15 @@
 
 namespace kiv {
 
+class TScanWorker;
+
 // Optional parts of a threaded scan: where failures are recorded, and how folders are read.
 struct TThreadFolderInfoExtras {
   TFileInfoList* ErrorList = nullptr;
   TFolderList* SkippedFolders = nullptr;
   TDirectoryWalker* Walker = nullptr;  // null: the Linux walker
+  // Runs the scan on this long-lived thread instead of a thread of its own (not owned).
+  TScanWorker* Worker = nullptr;
 };
 
 class TThreadFolderInfo {
@@ -66,6 +70,8 @@ class TThreadFolderInfo {
   std::string FErrorText;
   int FCode = 0;
   int FReturnValue = 0;
+  TScanWorker* FWorker = nullptr;
+  bool FIsWaited = false;
   std::thread FThread;  // last: starts after everything above is set up
 };
 

@@ -209,6 +209,50 @@ TEST_F(KivBackupRunTest, LogKeepsOnlyTheConfiguredNumberOfRecords) {
   EXPECT_EQ(RecordHeaders().size(), 3u);
 }
 
+// "SILENTMEMSAVE": the run goes folder by folder and streams its record into the log; a
+// normal run afterwards still reads and extends the same log.
+TEST_F(KivBackupRunTest, MemorySavingRunStreamsItsRecordAndMirrorsFolders) {
+  fs::create_directories(FSource + "/sub");
+  WriteBytes(FSource + "/a.txt", "alpha");
+  WriteBytes(FSource + "/sub/b.txt", "beta");
+  fs::create_directories(FDest + "/stale/inner");
+  WriteBytes(FDest + "/stale/inner/old.txt", "old");
+  WriteSettings(Entry(FSource, FDest, true));
+
+  TRun run = Run("-SILENTMEMSAVE");
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(ReadBytes(FDest + "/a.txt"), "alpha");
+  EXPECT_EQ(ReadBytes(FDest + "/sub/b.txt"), "beta");
+  EXPECT_FALSE(fs::exists(FDest + "/stale"));
+
+  std::vector<std::string> streamed;
+  for (const std::string& line : LogLines()) {
+    if (line.rfind("<", 0) == 0 || line.rfind("OK\t", 0) == 0 || line.rfind("DEL\t", 0) == 0) {
+      streamed.push_back(line.substr(0, line.find('\t', line.find('\t') + 1)));
+    }
+  }
+  ASSERT_EQ(streamed.size(), 5u);
+  EXPECT_EQ(streamed[0].substr(0, 8), "<START>\t");
+  EXPECT_EQ(streamed[1], "OK\t" + FDest + "/sub/b.txt");  // the sub-folder first
+  EXPECT_EQ(streamed[2], "OK\t" + FDest + "/a.txt");
+  EXPECT_EQ(streamed[3], "DEL\t" + FDest + "/stale/inner/old.txt");
+  EXPECT_EQ(streamed[4].substr(0, 6), "<END>\t");
+
+  WriteBytes(FSource + "/c.txt", "gamma");
+  EXPECT_EQ(Run().Status, 0);
+  EXPECT_EQ(RecordHeaders().size(), 2u);
+
+  // Zip entries cannot run folder by folder: refused, the run fails.
+  auto zip = Entry(FSource, FDir / "zip");
+  zip->IsArchiver = true;
+  zip->ArchiverFileName = "a.zip";
+  WriteSettings(std::move(zip));
+  TRun refused = Run("-SILENTMEMSAVE");
+  EXPECT_NE(refused.Status, 0);
+  EXPECT_NE(refused.Err.find("省メモリバックアップ時圧縮機能は使用できません"), std::string::npos) << refused.Err;
+  EXPECT_FALSE(fs::exists(FDir / "zip/a.zip"));
+}
+
 TEST_F(KivBackupRunTest, RunLevelErrorsOfASilentRun) {
   struct Case {
     const char* name;

@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "engine/BackupPlan.h"
+#include "engine/OverrideHistoryFolders.h"
+#include "engine/ScanWorker.h"
 #include "settings/BackupInfo.h"
 
 namespace kiv {
@@ -36,10 +39,14 @@ class MemorySavingBackupTest : public ::testing::Test {
     Info.SourceFolder = Temp / "src";
     Info.DestFolder = Temp / "dst";
   }
-  void Run() {
+  void Run(TOverrideHistory* history = nullptr, bool isMirroringHistory = false,
+           TProgress* progress = nullptr) {
     TMemorySavingBackup run;
-    run.SetIsSilent(true);
+    run.SetIsSilent(IsSilent);
     run.SetLogStream(&Log);
+    run.SetOverrideHistory(history);
+    run.SetIsMirroringOverrideHistory(isMirroringHistory);
+    run.SetProgress(progress);
     run.AddBackupInfo(Info);
     run.Run();
     CopyCount = run.CopyFileCount();
@@ -56,6 +63,7 @@ class MemorySavingBackupTest : public ::testing::Test {
   test::TTempDir Temp;
   TBackupInfo Info;
   TRecordingLog Log;
+  bool IsSilent = true;
   int CopyCount = 0;
   int DeleteCount = 0;
 };
@@ -135,6 +143,107 @@ TEST_F(MemorySavingBackupTest, LinkBackUpTheTreeIsWalkedOnce) {
 
   EXPECT_EQ(test::ReadBytes(Temp / "dst/a/f.txt"), "f");
   EXPECT_EQ(Log.Lines.back(), "<END>");
+}
+
+// The destination's sub-folders that the source lacks: a folder-level plan sees only
+// their names, so they go with everything below them; history folders stay.
+TEST_F(MemorySavingBackupTest, MirroringDeletesDestinationSubFoldersTheSourceLacks) {
+  fs::create_directories(Temp / "src/a");
+  test::WriteBytes(Temp / "src/a/keep.txt", "k");
+  fs::create_directories(Temp / "dst/a/old/deeper");
+  test::WriteBytes(Temp / "dst/a/old/x.txt", "x");
+  test::WriteBytes(Temp / "dst/a/old/deeper/y.txt", "y");
+  fs::create_directories(Temp / "dst/hist/inner");
+  test::WriteBytes(Temp / ("dst/hist/" + std::string(kHistoryMarkerName)), "m");
+  test::WriteBytes(Temp / "dst/hist/inner/h.txt", "h");
+  fs::create_directories(Temp / "outside");
+  test::WriteBytes(Temp / "outside/precious.txt", "p");
+  fs::create_directory_symlink(Temp / "outside", Temp / "dst/a/link");
+  Info.BackupCondition.IsMirroring = true;
+
+  Run();
+
+  EXPECT_FALSE(fs::exists(Temp / "dst/a/old"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(Temp / "dst/a/link")));
+  EXPECT_EQ(test::ReadBytes(Temp / "outside/precious.txt"), "p");
+  EXPECT_EQ(test::ReadBytes(Temp / "dst/hist/inner/h.txt"), "h");
+  EXPECT_EQ(test::ReadBytes(Temp / "dst/a/keep.txt"), "k");
+  EXPECT_GE(LineOf("/a/old/x.txt"), 0);
+  EXPECT_GE(LineOf("/a/old/deeper/y.txt"), 0);
+  EXPECT_EQ(LineOf("/hist/inner/h.txt"), -1);
+
+  // Mirroring history folders as well (asked for explicitly) takes the marked one too.
+  Run(nullptr, true);
+  EXPECT_FALSE(fs::exists(Temp / "dst/hist"));
+}
+
+TEST_F(MemorySavingBackupTest, HistoryEntryKeepsReplacedAndMirroredFiles) {
+  fs::create_directories(Temp / "src/a");
+  test::WriteBytes(Temp / "src/a/f.txt", "new");
+  test::SetMTime(Temp / "src/a/f.txt", 2'000'000'000);
+  fs::create_directories(Temp / "dst/a/gone");
+  test::WriteBytes(Temp / "dst/a/f.txt", "old");
+  test::SetMTime(Temp / "dst/a/f.txt", 1'000'000'000);
+  test::WriteBytes(Temp / "dst/a/gone/g.txt", "g");
+  Info.BackupCondition.IsMirroring = true;
+  Info.IsOverrideHistory = true;
+  Info.OverrideHistoryFormat = "'H'";
+  TOverrideHistoryFolders history;
+
+  Run(&history);
+
+  EXPECT_EQ(test::ReadBytes(Temp / "dst/a/f.txt"), "new");
+  EXPECT_EQ(test::ReadBytes(Temp / "dst/a/H/f.txt"), "old");
+  EXPECT_EQ(test::ReadBytes(Temp / "dst/a/gone/H/g.txt"), "g");
+  EXPECT_TRUE(fs::exists(Temp / ("dst/a/H/" + std::string(kHistoryMarkerName))));
+
+  // The next run leaves the history folders alone although the source lacks them.
+  Run(&history);
+  EXPECT_EQ(test::ReadBytes(Temp / "dst/a/H/f.txt"), "old");
+  EXPECT_EQ(test::ReadBytes(Temp / "dst/a/gone/H/g.txt"), "g");
+}
+
+// Asks to stop once the first file has been copied, when the run names the next one.
+class TStopAfterFirstCopy : public TProgress {
+ public:
+  void AddFileSize(int64_t bytes) override { FIsCopied = true; }
+  void SetText(const std::string& text) override {
+    if (FIsCopied) RequestStop();
+  }
+
+ private:
+  bool FIsCopied = false;
+};
+
+TEST_F(MemorySavingBackupTest, StopEndsTheRecordAndProcessesNoLaterFolder) {
+  for (const char* folder : {"a", "b", "c"}) {
+    fs::create_directories(Temp / ("src/" + std::string(folder)));
+    test::WriteBytes(Temp / ("src/" + std::string(folder) + "/f.txt"), folder);
+  }
+  TStopAfterFirstCopy progress;
+  IsSilent = false;  // the progress hears of the copy only in a visible run
+
+  Run(nullptr, false, &progress);
+
+  int copied = 0;
+  for (const char* folder : {"a", "b", "c"}) {
+    copied += fs::exists(Temp / ("dst/" + std::string(folder) + "/f.txt"));
+  }
+  EXPECT_EQ(copied, 1);
+  EXPECT_EQ(Log.Lines.back(), "<END>");
+  EXPECT_EQ(Log.Lines.size(), 3u);  // start, the one file, end
+}
+
+TEST(ScanWorkerTest, RunsEveryJobInOrderOnOneThread) {
+  TScanWorker worker;
+  std::vector<std::thread::id> ids;
+  for (int i = 0; i < 5; ++i) {
+    worker.Post([&ids] { ids.push_back(std::this_thread::get_id()); });
+    worker.Wait();
+  }
+  ASSERT_EQ(ids.size(), 5u);
+  EXPECT_NE(ids[0], std::this_thread::get_id());
+  EXPECT_TRUE(std::all_of(ids.begin(), ids.end(), [&](auto id) { return id == ids[0]; }));
 }
 
 }  // namespace
