@@ -10,6 +10,7 @@
 #include "engine/RemoveOverrideHistoryFolder.h"
 #include "engine/ZipStep.h"
 #include "log/MemorySavingLog.h"
+#include "platform/KeepAwake.h"
 #include "platform/KivError.h"
 
 namespace kiv {
@@ -354,13 +355,16 @@ TRunResult TBackupRunner::ExecuteBackup(const TRunSwitches& switches) {
   }
 
   result.IsRun = true;
+  // One keep-awake lock for the whole run rather than one per step.
+  TKeepAwake keepAwake("バックアップ中");
   try {
     backup.Prepare();
     if (backup.IsStop()) {
       result.IsStop = true;
       return result;  // a stopped run leaves no log record
     }
-    if (database) database->StartSort();  // overlaps the copying
+    // The sorted list is needed only to add copied files; it overlaps the copying.
+    if (database && !backup.CopyFileList().empty()) database->StartSort();
     std::vector<const TBackupInfo*> accepted;
     for (const auto& entry : backup.InfoAndFileList()) accepted.push_back(entry->BackupInfo);
     ExpireHistory(accepted, FFs, switches.IsSilent ? nullptr : FProgress, FClock());

@@ -2,7 +2,7 @@
 """Generates a benchmark tree: FILES small files spread over FOLDERS folders (two levels),
 plus BIG files of BIG_MIB MiB each. Contents are deterministic, sizes vary.
 
-    make-tree.py DIR --files 20000 --folders 1000 --big 10 --big-mib 8
+    make-tree.py DIR --files 20000 --folders 1000 --big 10 --big-mib 8 [--max-size 16384]
 """
 import argparse
 import os
@@ -15,6 +15,7 @@ def main():
     parser.add_argument("--folders", type=int, default=1000)
     parser.add_argument("--big", type=int, default=0)
     parser.add_argument("--big-mib", type=int, default=8)
+    parser.add_argument("--max-size", type=int, default=16384)
     args = parser.parse_args()
 
     os.makedirs(args.dir, exist_ok=True)
@@ -26,7 +27,7 @@ def main():
         folders.append(path)
     block = bytes(range(256)) * 64  # 16 KiB pattern
     for i in range(args.files):
-        size = (i * 7919) % 16384
+        size = (i * 7919) % args.max_size
         with open(os.path.join(folders[i % len(folders)], "file%06d.dat" % i), "wb") as out:
             out.write(block[:size])
     big = os.urandom(1 << 20)

@@ -195,8 +195,9 @@ void TBackup::Backup() {
   if (!IsStop()) {
     CreatePlannedFolders();
   }
-  // Also after a stop: what was copied so far must be on the disk.
-  if (FIsSyncDestinations) {
+  // Also after a stop: what was copied so far must be on the disk. A run that wrote
+  // nothing leaves the flush out: it would only wait for other programs' writes.
+  if (FIsSyncDestinations && IsDestinationChanged()) {
     SyncDestinations();
   }
 
@@ -507,6 +508,12 @@ void TBackup::CreatePlannedFolders() {
       return;
     }
   }
+}
+
+bool TBackup::IsDestinationChanged() {
+  return FCopySuccessFileList.Count() > 0 || !DeleteFileList().empty() ||
+         CopyFolderList().Count() > 0 || DeleteFolderList().Count() > 0 ||
+         ErrorFileList().Count() > 0;
 }
 
 void TBackup::SyncDestinations() {

@@ -150,6 +150,9 @@ class TBackup {
   int CopyFileCount() const { return FCopyFileCount; }
   int DeleteFileCount() const { return FDeleteFileCount; }
   int ErrorFileCount() const { return FErrorFileCount; }
+  // After Backup: the run may have written to a destination (copied, deleted, created a
+  // folder, or failed somewhere on the way), so its file systems need a flush.
+  bool IsDestinationChanged();
   // The start of Backup; names the history folders of the run.
   TDateTime HistoryTime() const { return FHistoryTime; }
 

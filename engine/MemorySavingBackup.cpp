@@ -44,6 +44,7 @@ TMemorySavingBackup::TMemorySavingBackup(TFileSystem& fs) : FFs(fs) {}
 
 void TMemorySavingBackup::Run() {
   FIsStop = false;
+  FIsDestinationChanged = false;
   FCopyFileCount = 0;
   FDeleteFileCount = 0;
   FErrorFileCount = 0;
@@ -167,12 +168,16 @@ void TMemorySavingBackup::ProcessFolder(const TBackupInfo& entry, const std::str
     for (const auto& record : backup.ErrorFileList()) FLog->Failed(*record);
     for (const TBackupFileInfo* record : backup.DeleteFileList()) FLog->Deleted(*record);
   }
+  FIsDestinationChanged = FIsDestinationChanged || backup.IsDestinationChanged();
   FCopyFileCount += backup.CopySuccessFileList().Count();
   FErrorFileCount += backup.ErrorFileList().Count();
   FDeleteFileCount += static_cast<int>(backup.DeleteFileList().size());
 }
 
 void TMemorySavingBackup::SyncDestinations() {
+  if (!FIsDestinationChanged) {
+    return;  // nothing of ours to wait for
+  }
   std::set<uint64_t> devices;
   for (const TBackupInfo* entry : FEntries) {
     TFileStat stat;

@@ -67,6 +67,7 @@ class TMemorySavingBackup {
   bool FIsSilent = false;
   bool FIsMirroringOverrideHistory = false;
   bool FIsStop = false;
+  bool FIsDestinationChanged = false;
   int FCopyFileCount = 0;
   int FDeleteFileCount = 0;
   int FErrorFileCount = 0;

@@ -19,6 +19,10 @@ namespace {
 // Its process id stays ours (a zombie) until then, so no other process is ever waited for.
 std::mutex gPendingMutex;
 std::vector<pid_t> gPending;
+// Guards alive in this process. One lock covers every step of a run: a guard made while
+// another is held (a folder inside a memory-saving run, a step inside a run) starts no
+// helper of its own.
+int gHeld = 0;
 
 void ReapPending() {
   std::lock_guard<std::mutex> lock(gPendingMutex);
@@ -32,6 +36,13 @@ void ReapPending() {
 // goes with it. The helper's own messages (no logind here) go to /dev/null.
 TKeepAwake::TKeepAwake(const std::string& why) {
   ReapPending();
+  {
+    std::lock_guard<std::mutex> lock(gPendingMutex);
+    FIsNested = gHeld++ > 0;
+  }
+  if (FIsNested) {
+    return;
+  }
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) {
     return;
@@ -65,6 +76,10 @@ TKeepAwake::TKeepAwake(const std::string& why) {
 }
 
 TKeepAwake::~TKeepAwake() {
+  {
+    std::lock_guard<std::mutex> lock(gPendingMutex);
+    --gHeld;
+  }
   if (FPipe >= 0) {
     ::close(FPipe);
   }

@@ -15,19 +15,22 @@ namespace kiv {
 class TKeepAwake {
  public:
   // Asks the system not to sleep or idle-suspend until this guard is destroyed. Why is
-  // the reason the desktop shows for the lock. Never throws, never blocks.
+  // the reason the desktop shows for the lock. Never throws, never blocks. While another
+  // guard of this process is alive, its lock covers this one too and nothing is started.
   explicit TKeepAwake(const std::string& why);
   // Releases the request; the helper process ends by itself and is reaped without waiting.
   ~TKeepAwake();
   TKeepAwake(const TKeepAwake&) = delete;
   TKeepAwake& operator=(const TKeepAwake&) = delete;
 
-  // True when the helper process was started (it may still have failed to take the lock).
-  bool IsRequested() const { return FPid > 0; }
+  // True when the helper process was started (it may still have failed to take the lock),
+  // or when an enclosing guard holds the lock.
+  bool IsRequested() const { return FPid > 0 || FIsNested; }
 
  private:
   pid_t FPid = -1;
   int FPipe = -1;  // the helper holds the lock until this, its standard input, is closed
+  bool FIsNested = false;
 };
 
 }  // namespace kiv

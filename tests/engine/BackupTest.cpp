@@ -421,6 +421,19 @@ TEST_F(BackupTest, FailedFlushIsAnError) {
   EXPECT_EQ(backup.ErrorFileCount(), 1);
 }
 
+// A run that wrote nothing does not flush: it would only wait for other programs' writes.
+TEST_F(BackupTest, RunWithNothingToDoDoesNotFlush) {
+  Write(FSource, "a.txt", "a");
+  RunOne([](TBackupInfo&) {});
+  TFailingCopy counting("never", 0);
+  TBackupInfo& info = NewInfo();
+  TBackup& backup = NewBackup(counting);
+  backup.AddBackupInfo(info);
+  Run(backup);
+  EXPECT_EQ(backup.CopyFileCount(), 0);
+  EXPECT_TRUE(counting.SyncedPaths.empty());
+}
+
 TEST_F(BackupTest, SilentOverwriteWarningSkipsAndRecordsExistingFiles) {
   Write(FSource, "exists.txt", "new");
   ASSERT_TRUE(test::SetMTime(Write(FDest, "exists.txt", "old"), 1600000000, 0));
