@@ -16,8 +16,9 @@ namespace kiv::test {
 
 class TTempDir {
  public:
-  TTempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kivtest-XXXXXX").string();
+  // Parent: where the folder is made (a test may need a file system such as tmpfs).
+  explicit TTempDir(const std::filesystem::path& parent = std::filesystem::temp_directory_path()) {
+    std::string pattern = (parent / "kivtest-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
       std::abort();
     }

@@ -1,0 +1,170 @@
+#include "engine/MinimumFolderInfo.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "engine/WildcardMatch.h"
+#include "platform/KivError.h"
+#include "settings/BackupInfo.h"
+#include "engine/FileInfo.h"
+
+namespace kiv {
+
+namespace {
+
+std::string JoinPath(const std::string& folder, std::string_view name) {
+  std::string path;
+  path.reserve(folder.size() + 1 + name.size());
+  path += folder;
+  if (path.empty() || path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
+// Length in UTF-16 units, the measure path limits of the destinations use.
+int32_t Utf16Length(std::string_view text) {
+  int32_t length = 0;
+  for (const unsigned char c : text) {
+    if ((c & 0xC0) != 0x80) ++length;     // a lead or single byte starts a character
+    if ((c & 0xF8) == 0xF0) ++length;     // beyond the basic plane: a surrogate pair
+  }
+  return length;
+}
+
+bool MatchesAny(std::string_view name, const std::vector<std::string>& patterns) {
+  return std::any_of(patterns.begin(), patterns.end(), [&](const std::string& pattern) {
+    return !pattern.empty() && WildcardMatchOne(name, pattern);
+  });
+}
+
+}  // namespace
+
+void TMinimumFolderInfo::GetInfo() {
+  FTotalFileCount = 0;
+  FTotalFileSize = 0;
+  FTotalPathLength = 0;
+  FSubJectFileCount = 0;
+  FErrorFileList.clear();
+  FRoot = Name;
+  while (FRoot.size() > 1 && FRoot.back() == '/') FRoot.pop_back();
+  IsHighSpeedFileCheck = false;
+  IsArchiver = false;
+  TFolderInfo::GetInfo();
+}
+
+void TMinimumFolderInfo::ScanFolder(const std::string& path) {
+  std::unique_ptr<TDirectoryHandle> folder;
+  const int code = Walker->OpenFolder(path, folder);
+  if (code != 0) {
+    if (IsBrokenFolderCode(code)) {
+      throw TKivError("フォルダのチェックに失敗しました[" + std::to_string(code) +
+                      "]\r\nフォルダが壊れている可能性があります");
+    }
+    return;  // missing or denied: nothing to count
+  }
+  std::vector<TFolderId> ancestors{{folder->Device, folder->Inode}};
+  CountOpenFolder(*folder, FRoot, ancestors);
+}
+
+void TMinimumFolderInfo::CountOpenFolder(TDirectoryHandle& folder, const std::string& path,
+                                         std::vector<TFolderId>& ancestors) {
+  const bool isExcluded = IsExcludedFolder(path);
+  TWalkEntry entry;
+  int failure = 0;
+  for (;;) {
+    if (CheckStop()) return;
+    const int code = Walker->ReadEntry(folder, entry);
+    if (code == kWalkNoMoreEntries) break;
+    if (code != 0) {
+      failure = code;
+      break;
+    }
+    if (entry.Type == TFileType::ftDirectory) {
+      if (!IsSubFolder) continue;
+      const std::string childPath = JoinPath(path, entry.Name);  // the entry is reused below
+      std::unique_ptr<TDirectoryHandle> child;
+      const int openCode = Walker->OpenSubFolder(folder, entry.Name, child);
+      if (openCode != 0) {
+        if (IsBrokenFolderCode(openCode)) {
+          failure = openCode;
+          break;
+        }
+        continue;
+      }
+      const TFolderId id{child->Device, child->Inode};
+      if (std::find(ancestors.begin(), ancestors.end(), id) != ancestors.end()) {
+        continue;  // a link back up the path: counted through the ancestor
+      }
+      ancestors.push_back(id);
+      CountOpenFolder(*child, childPath, ancestors);
+      ancestors.pop_back();
+      if (Terminated()) return;
+      continue;
+    }
+    if (entry.Type != TFileType::ftFile) continue;
+    ++FTotalFileCount;
+    const bool isShown = Progress != nullptr &&
+                         DisplayProgressBarFormCount == DisplayProgressBarFormFrequency;
+    const bool isTimeBroken =
+        entry.Error != 0 || FTimes.Convert(entry.MTimeSeconds, entry.MTimeNanoseconds) == 0;
+    if (isShown || isTimeBroken) {
+      const std::string fullPath = JoinPath(path, entry.Name);
+      DisplayProgress(fullPath);
+      if (isTimeBroken) FErrorFileList.push_back(fullPath);
+    } else {
+      ++DisplayProgressBarFormCount;
+    }
+    if (!isExcluded) CountFile(path, entry.Name, entry.Size);
+  }
+  if (IsBrokenFolderCode(failure)) {
+    throw TKivError("フォルダのチェックに失敗しました[" + std::to_string(failure) +
+                    "]\r\nフォルダが壊れている可能性があります");
+  }
+}
+
+bool TMinimumFolderInfo::IsExcludedFolder(const std::string& folder) const {
+  if (BackupInfo == nullptr) return false;
+  for (const std::string& line : BackupInfo->SubJectFolderCondition.NoConditionList) {
+    if (line.empty()) continue;
+    if (line.front() == '/') {
+      std::string excluded = line;
+      while (excluded.size() > 1 && excluded.back() == '/') excluded.pop_back();
+      if (folder.size() >= excluded.size() &&
+          SameName(std::string_view(folder).substr(0, excluded.size()), excluded) &&
+          (folder.size() == excluded.size() || folder[excluded.size()] == '/' ||
+           excluded == "/")) {
+        return true;
+      }
+      continue;
+    }
+    // Any folder name of the path (the root "/" has none).
+    size_t start = 0;
+    while (start < folder.size()) {
+      size_t slash = folder.find('/', start);
+      if (slash == std::string::npos) slash = folder.size();
+      if (slash > start &&
+          WildcardMatchOne(std::string_view(folder).substr(start, slash - start), line)) {
+        return true;
+      }
+      start = slash + 1;
+    }
+  }
+  return false;
+}
+
+void TMinimumFolderInfo::CountFile(const std::string& path, std::string_view name, int64_t size) {
+  const TSubJectFileCondition* condition =
+      BackupInfo != nullptr ? &BackupInfo->SubJectFileCondition : nullptr;
+  if (condition != nullptr && !condition->ConditionList.empty() &&
+      !MatchesAny(name, condition->ConditionList)) {
+    return;
+  }
+  if (condition != nullptr && MatchesAny(name, condition->NoConditionList)) {
+    return;  // counted and taken back: the same as never counted
+  }
+  ++FSubJectFileCount;
+  FTotalFileSize += size;
+  FTotalPathLength += Utf16Length(path) + 1 + Utf16Length(name);
+}
+
+}  // namespace kiv
