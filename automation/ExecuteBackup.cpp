@@ -100,6 +100,14 @@ class TStreamedLogRecord : public TRunLogStream {
 
 }  // namespace
 
+std::string FileListDBFileName(const TRunOptions& options, const TInDirectContext& context) {
+  const std::string& named = options.FileListDBFileName;
+  return TBackupHistoryDatabase::ChooseFileName(
+      IsInDirectFolder(named) ? GetInDirectFolder(named, context) : named,
+      options.IsAppDataFolder, context.SystemInfo->AppDataFolder(),
+      context.SystemInfo->ProgramFolder());
+}
+
 bool FoldersOverlap(const std::string& a, const std::string& b) {
   const std::filesystem::path ra = Resolved(a);
   const std::filesystem::path rb = Resolved(b);
@@ -340,11 +348,7 @@ TRunResult TBackupRunner::ExecuteBackup(const TRunSwitches& switches) {
       std::any_of(backup.InfoAndFileList().begin(), backup.InfoAndFileList().end(),
                   [](const auto& entry) { return entry->BackupInfo->IsHighSpeedFileCheck; })) {
     database = std::make_unique<TBackupHistoryDatabase>(FFs);
-    const std::string& named = FOptions.FileListDBFileName;
-    database->SetFileName(TBackupHistoryDatabase::ChooseFileName(
-        IsInDirectFolder(named) ? GetInDirectFolder(named, FContext) : named,
-        FOptions.IsAppDataFolder, FContext.SystemInfo->AppDataFolder(),
-        FContext.SystemInfo->ProgramFolder()));
+    database->SetFileName(FileListDBFileName(FOptions, FContext));
     try {
       database->Load();
     } catch (const TKivError& error) {

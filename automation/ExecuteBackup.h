@@ -107,6 +107,10 @@ class TBackupRunner {
   std::function<TDateTime()> FClock;
 };
 
+// The database file of the fast file check for Options: the named file (its tokens
+// expanded with Context), else the default one.
+std::string FileListDBFileName(const TRunOptions& options, const TInDirectContext& context);
+
 // True when one of the two folders is the other or lies inside it, after resolving
 // symbolic links of the parts that exist. Mirroring between nested folders would delete
 // the user's own files.

@@ -52,13 +52,18 @@ void ReadSettingsFile(const std::string& path, TBackupInfoList& entries) {
   file.Read();
 }
 
-// The database file of the fast file check: the command line's, else the default one.
-std::string FileListDBFileName(const TCommandLineOptions& options, const TInDirectContext& context) {
-  const std::string named = options.FileListDBFileName.value_or("");
-  TSystemInfo& system = TSystemInfo::Default();
-  return TBackupHistoryDatabase::ChooseFileName(
-      IsInDirectFolder(named) ? GetInDirectFolder(named, context) : named,
-      IsAppDataMode(options), system.AppDataFolder(), system.ProgramFolder());
+// What the command line asks of every run.
+TRunOptions RunOptionsOf(const TCommandLineOptions& options) {
+  TRunOptions runOptions;
+  runOptions.IsDestDriveExistNoCheck = options.IsDestDriveExistNoCheck;
+  runOptions.IsDestDuplicateNoCheck = options.IsDestDuplicateNoCheck;
+  runOptions.IsMirroringOverrideHistory = options.IsMirroringOverrideHistory;
+  runOptions.IsFolderAttributeCopy = options.IsFolderAttributeCopy;
+  runOptions.IsFileCreationTimeCopy = options.IsFileCreationTimeCopy;
+  runOptions.WorkDir = options.WorkDir.value_or("");
+  runOptions.FileListDBFileName = options.FileListDBFileName.value_or("");
+  runOptions.IsAppDataFolder = IsAppDataMode(options);
+  return runOptions;
 }
 
 // "RESETFILELISTDB": the database records of every entry's destination are replaced by a
@@ -78,7 +83,7 @@ int RebuildFileListDB(const TCommandLineOptions& options) {
     TInDirectContext context;
     context.SettingsFileName = settingsFile;
     TBackupHistoryDatabase database;
-    database.SetFileName(FileListDBFileName(options, context));
+    database.SetFileName(FileListDBFileName(RunOptionsOf(options), context));
     database.Load();
     database.SetIsSilent(true);
     for (int i = 0; i < entries.Count(); ++i) {
@@ -120,16 +125,7 @@ int RunUnattended(const TCommandLineOptions& options) {
       ReadSettingsFile(settingsFile, entries);
       TBackupRunner runner(entries, environ);
       runner.SetSettingsFileName(settingsFile);
-      TRunOptions runOptions;
-      runOptions.IsDestDriveExistNoCheck = options.IsDestDriveExistNoCheck;
-      runOptions.IsDestDuplicateNoCheck = options.IsDestDuplicateNoCheck;
-      runOptions.IsMirroringOverrideHistory = options.IsMirroringOverrideHistory;
-      runOptions.IsFolderAttributeCopy = options.IsFolderAttributeCopy;
-      runOptions.IsFileCreationTimeCopy = options.IsFileCreationTimeCopy;
-      runOptions.WorkDir = options.WorkDir.value_or("");
-      runOptions.FileListDBFileName = options.FileListDBFileName.value_or("");
-      runOptions.IsAppDataFolder = IsAppDataMode(options);
-      runner.SetOptions(runOptions);
+      runner.SetOptions(RunOptionsOf(options));
       TRunSwitches switches;
       switches.IsSilent = true;
       switches.IsMemorySaving = options.IsSilentMemorySavingBackup;

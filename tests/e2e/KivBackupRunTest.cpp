@@ -253,6 +253,38 @@ TEST_F(KivBackupRunTest, MemorySavingRunStreamsItsRecordAndMirrorsFolders) {
   EXPECT_FALSE(fs::exists(FDir / "zip/a.zip"));
 }
 
+// The fast file check: the database, not the destination, says what is there. A file
+// deleted from the destination by hand is not copied again until the database is rebuilt.
+TEST_F(KivBackupRunTest, FastFileCheckTrustsTheDatabaseUntilItIsRebuilt) {
+  fs::create_directories(FSource + "/sub");
+  WriteBytes(FSource + "/a.txt", "alpha");
+  WriteBytes(FSource + "/sub/b.txt", "beta");
+  auto entry = Entry(FSource, FDest);
+  entry->IsHighSpeedFileCheck = true;
+  WriteSettings(std::move(entry));
+  const std::string database = FDir / "db.his";
+  const std::string dbOption = "'-FILELISTDB:" + database + "'";
+
+  TRun first = Run(dbOption);
+  EXPECT_EQ(first.Status, 0) << first.Err;
+  EXPECT_EQ(ReadBytes(FDest + "/sub/b.txt"), "beta");
+  const std::string records = DecodeText(ReadBytes(database)).Text;
+  EXPECT_NE(records.find("b.txt"), std::string::npos);
+
+  fs::remove(FDest + "/sub/b.txt");
+  TRun second = Run(dbOption);
+  EXPECT_EQ(second.Status, 0) << second.Err;
+  EXPECT_NE(second.Out.find("コピーファイル数： 0"), std::string::npos) << second.Out;
+  EXPECT_FALSE(fs::exists(FDest + "/sub/b.txt"));
+
+  TRun rebuild = Run("'-RESETFILELISTDB:" + database + "'");
+  EXPECT_EQ(rebuild.Status, 0) << rebuild.Err;
+  TRun third = Run(dbOption);
+  EXPECT_EQ(third.Status, 0) << third.Err;
+  EXPECT_NE(third.Out.find("コピーファイル数： 1"), std::string::npos) << third.Out;
+  EXPECT_EQ(ReadBytes(FDest + "/sub/b.txt"), "beta");
+}
+
 TEST_F(KivBackupRunTest, RunLevelErrorsOfASilentRun) {
   struct Case {
     const char* name;
