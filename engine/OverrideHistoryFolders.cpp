@@ -4,6 +4,7 @@
 
 #include "crypto/CipherKivBackupUnit.h"
 #include "engine/BackupPlan.h"
+#include "engine/CopyFiles.h"
 #include "platform/ErrorCode.h"
 #include "platform/KivError.h"
 #include "platform/TextCodec.h"
@@ -73,7 +74,13 @@ void TOverrideHistoryFolders::WriteHistoryMarker(const std::string& folder) {
 }
 
 void TOverrideHistoryFolders::CreateMarkedFolder(const std::string& folder) {
-  if (FFs.IsDirectory(folder)) return;
+  if (FFs.IsDirectory(folder)) {
+    // A run killed between making the folder and writing its marker left it unmarked:
+    // without the marker, mirroring would treat the history put into it as stray files
+    // and the expiry would never remove it.
+    if (!FFs.Exists(Join(folder, std::string(kHistoryMarkerName)))) WriteHistoryMarker(folder);
+    return;
+  }
   if (FFs.CreateDirs(folder) == 0) {
     WriteHistoryMarker(folder);
   }
@@ -108,6 +115,15 @@ int TOverrideHistoryFolders::MoveToHistory(const TBackupFileInfo& record,
                                            const std::string& destPath) {
   TFileStat stat;
   if (record.BackupInfo == nullptr || FFs.Stat(destPath, stat) != 0) return 0;
+  std::string destFolder;
+  std::string destName;
+  SplitPath(destPath, destFolder, destName);
+  if (IsAbandonedTemporary(destName, kCopyTempPrefix) ||
+      IsAbandonedTemporary(destName, kHistoryTempPrefix) ||
+      IsAbandonedTemporary(destName, "." + std::string(kHistoryMarkerName) + ".")) {
+    // Half a copy of a killed run is no version of any file: it is removed, never kept.
+    return FFs.DeleteFile(destPath);
+  }
   const TBackupInfo& entry = *record.BackupInfo;
   const std::string copyPath = HistoryCopyPath(entry, destPath);
   std::string folder;

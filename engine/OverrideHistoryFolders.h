@@ -49,6 +49,8 @@ class TOverrideHistoryFolders : public TOverrideHistory {
   // failed move), then renames DestPath into it, replacing an older copy of the same run.
   // Across file systems the file is copied to a new name beside the copy, flushed, renamed
   // over it, and only then DestPath is deleted. 0, or the code with nothing changed.
+  // DestPath that is the temporary of a killed run (a copy, a history transform or a
+  // marker; IsAbandonedTemporary) is deleted instead: it holds no version of any file.
   int MoveToHistory(const TBackupFileInfo& record, const std::string& destPath) override;
 
   // Moves the history copy of DestPath back (replacing what is at DestPath); nothing when
@@ -71,7 +73,8 @@ class TOverrideHistoryFolders : public TOverrideHistory {
                            const std::string& path);
 
  private:
-  // Creates Folder with its parents when missing and marks it; errors are ignored.
+  // Creates Folder with its parents when missing and marks it, and marks an existing
+  // Folder that has no marker (its run was killed before writing it); errors are ignored.
   void CreateMarkedFolder(const std::string& folder);
   // Rename, or copy + flush + rename + delete across file systems. 0 or the code.
   int MoveFile(const std::string& from, const std::string& to);

@@ -3,9 +3,11 @@
 #include <memory>
 #include <string>
 
+#include "engine/CopyFiles.h"
 #include "engine/FolderCompare.h"
 #include "engine/FolderFilter.h"
 #include "engine/StringFolderFilter.h"
+#include "engine/OverrideHistoryFolders.h"
 #include "engine/ThreadFolderInfo.h"
 #include "platform/KivError.h"
 #include "settings/BackupInfo.h"
@@ -67,6 +69,24 @@ bool SetUpDestScan(TFolderInfo& scanner, const TBackupInfoAndFile& entry,
   return true;
 }
 
+// Takes out of a destination listing the temporaries of the suite's writes: they are no
+// version of any file. Those a kill or crash left behind are deleted (nobody will finish
+// them); those of a run still going are only left alone, so that neither a copy nor a
+// mirroring deletion of this run touches another run's file in the middle of its write.
+void DropTemporaries(TFileInfoList& destFiles, TFileSystem& fs) {
+  static const std::string kMarkerPrefix = "." + std::string(kHistoryMarkerName) + ".";
+  const std::string_view prefixes[] = {kCopyTempPrefix, kHistoryTempPrefix, kMarkerPrefix};
+  destFiles.RemoveIf([&](const TBackupFileInfo& record) {
+    const std::string_view name = record.Name();
+    for (const std::string_view prefix : prefixes) {
+      if (!IsTemporaryName(name, prefix)) continue;
+      if (IsAbandonedTemporary(name, prefix)) fs.DeleteFile(record.FileName());
+      return true;
+    }
+    return false;
+  });
+}
+
 }  // namespace
 
 void PrepareEntry(TBackupInfoAndFile& entry, TBackupPlan& plan,
@@ -103,6 +123,10 @@ void PrepareEntry(TBackupInfoAndFile& entry, TBackupPlan& plan,
       destScan.GetInfo();
       if (destScan.Terminated()) {
         plan.SetIsStop(true);
+      }
+      if (!destScan.IsArchiver && !destScan.IsHighSpeedFileCheck) {
+        DropTemporaries(destFiles, options.FileSystem != nullptr ? *options.FileSystem
+                                                                 : TFileSystem::Default());
       }
     }
   }

@@ -19,14 +19,39 @@ namespace kiv {
 
 namespace {
 
-// The archive is rebuilt or updated under this name beside it and renamed over it when
-// complete, so that a failure in the middle never costs the last good archive.
-std::string TempNameBeside(const std::string& path) { return path + ".KivBackup.tmp"; }
-
 std::string ParentOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos) return std::string();
   return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// Temporaries beside an archive start with its name and a dot.
+std::string TempPrefixOf(const std::string& path) {
+  return path.substr(path.rfind('/') + 1) + ".";
+}
+
+// The archive is rebuilt or updated under a new unique name beside it and renamed over
+// it when complete, so that a failure in the middle never costs the last good archive,
+// and two runs of one settings file never write into the same temporary.
+std::string NewTempBeside(const std::string& path, TFileSystem& fs) {
+  std::string temp;
+  const int code = fs.CreateUniqueFile(ParentOf(path), TempPrefixOf(path), temp);
+  if (code != 0) throw MakeSystemError("zip ファイルを作成できません", path, code);
+  return temp;
+}
+
+// A run killed while it rebuilt the archive left its temporary beside it; nothing else
+// ever looks at the archive's folder, so it would stay there for good.
+void RemoveAbandonedTemporaries(const std::string& path, TFileSystem& fs) {
+  const std::string folder = ParentOf(path);
+  const std::string prefix = TempPrefixOf(path);
+  std::vector<TDirEntry> entries;
+  if (folder.empty() || fs.ListDirectory(folder, entries) != 0) return;
+  for (const TDirEntry& entry : entries) {
+    if (entry.Type == TFileType::ftFile && IsAbandonedTemporary(entry.Name, prefix)) {
+      fs.DeleteFile(folder + "/" + entry.Name);
+    }
+  }
 }
 
 // Member names folded as the archive compares them (ASCII case, both separators).
@@ -101,9 +126,10 @@ void TArchiveZipStep::ExtractToHistory(TBackup& backup, const TBackupInfoAndFile
     if (c == '\\') c = '/';
   }
   const std::string folder = JoinFolderLine(info.OverrideHistoryFolder, dated);
-  if (!FFs.IsDirectory(folder)) {
-    // A history folder is recognised (and expired) by its marker: the run that makes the
-    // folder writes it, as for files copied one by one.
+  // A history folder is recognised (and expired) by its marker: the run that makes the
+  // folder writes it, as for files copied one by one, and so does a run that finds the
+  // folder without one (a run killed before writing it).
+  if (!FFs.Exists(JoinFolderLine(folder, kHistoryMarkerName))) {
     if (FFs.CreateDirs(folder) == 0) {
       TOverrideHistoryFolders history(FFs);
       history.SetHistoryTime(backup.HistoryTime());
@@ -139,7 +165,7 @@ void TArchiveZipStep::DeleteArchiveEntries(TBackup& backup) {
     for (const auto& record : entry.DeleteFileList) names.push_back(record->RelativeName());
 
     const bool isInPlace = info.IsCipher;
-    const std::string temp = TempNameBeside(target);
+    const std::string temp = isInPlace ? std::string() : NewTempBeside(target, FFs);
     TMyZipFile zip;
     try {
       OpenForUpdate(zip, target, temp, isInPlace, true, FFs);
@@ -169,7 +195,7 @@ void TArchiveZipStep::DiscardUpdate(TBackupInfoAndFile& entry, const std::string
   if (isInPlace) {
     FFs.DeleteFile(target);
     entry.CipherArchiveTempFileName.clear();
-  } else {
+  } else if (!temp.empty()) {
     FFs.DeleteFile(temp);
   }
 }
@@ -177,7 +203,9 @@ void TArchiveZipStep::DiscardUpdate(TBackupInfoAndFile& entry, const std::string
 void TArchiveZipStep::ZipEntries(TBackup& backup) {
   for (const auto& item : backup.InfoAndFileList()) {
     if (backup.IsStop()) break;
-    if (item->BackupInfo->IsArchiver) ZipEntry(backup, *item);
+    if (!item->BackupInfo->IsArchiver) continue;
+    RemoveAbandonedTemporaries(ArchivePathOf(*item->BackupInfo), FFs);
+    ZipEntry(backup, *item);
   }
   FinishWorkingCopies(backup);
 }
@@ -232,7 +260,7 @@ void TArchiveZipStep::ZipEntry(TBackup& backup, TBackupInfoAndFile& entry) {
 
   // Full mode builds a new archive; an update works in place only on a scratch copy.
   const bool isInPlace = info.IsCipher && !isFull;
-  const std::string temp = TempNameBeside(target);
+  const std::string temp = isInPlace ? std::string() : NewTempBeside(target, FFs);
   TMyZipFile zip;
   try {
     if (isFull) {
@@ -280,12 +308,14 @@ int TArchiveZipStep::FinishWorkingCopies(TBackup& backup) {
       continue;
     }
     const std::string archive = ArchivePathOf(*entry.BackupInfo);
-    const std::string temp = TempNameBeside(archive);
     FFs.CreateDirs(ParentOf(archive));
-    int code = 0;
+    std::string temp;
+    int code = FFs.CreateUniqueFile(ParentOf(archive), TempPrefixOf(archive), temp);
     try {
-      CipherEncodeFile(entry.CipherArchiveTempFileName, temp, KeyOf(entry));
-      code = FFs.Rename(temp, archive);
+      if (code == 0) {
+        CipherEncodeFile(entry.CipherArchiveTempFileName, temp, KeyOf(entry));
+        code = FFs.Rename(temp, archive);
+      }
     } catch (const TSystemError& error) {
       code = error.Code();
     } catch (const TKivError&) {
@@ -297,7 +327,7 @@ int TArchiveZipStep::FinishWorkingCopies(TBackup& backup) {
     FFs.DeleteFile(entry.CipherArchiveTempFileName);
     entry.CipherArchiveTempFileName.clear();
     if (code != 0) {
-      FFs.DeleteFile(temp);
+      if (!temp.empty()) FFs.DeleteFile(temp);
       if (result == 0) result = code;
       auto failed = std::make_unique<TBackupFileInfo>();
       failed->SetFileName(ParentOf(archive) + "/", "", archive.substr(archive.rfind('/') + 1));

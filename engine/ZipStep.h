@@ -3,7 +3,9 @@
 // DestFolder + "/" + ArchiverFileName (tokens expanded), whose members are the files'
 // relative names.
 // - Full mode writes the archive anew under a temporary name beside it and renames it over
-//   the old one only when it is complete: a failure keeps the last good archive.
+//   the old one only when it is complete: a failure keeps the last good archive. Each
+//   run's temporary is a new unique name (archive name + "." + number + "." + process id
+//   + ".tmp"); those of killed runs are removed by the next run's zip step.
 // - Incremental mode replaces changed members and appends new ones; a mirroring entry
 //   removes the members of files gone from the source. All members one run replaces or
 //   removes go in a single compaction pass. A plain archive is updated on a copy beside it

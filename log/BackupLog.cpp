@@ -237,6 +237,9 @@ std::string TBackupLog::RecordHeader(const std::string& dateTime, TDateTime elap
 }
 
 void TBackupLog::Write() {
+  // Two runs ending at the same moment would each read the log, add their record and
+  // replace the file, and the later replacement would drop the earlier record.
+  const TFolderLock lock(FLogFileName);
   TLogLines lines;
   const bool exists = FFileSystem.Exists(FLogFileName);
   if (exists) {

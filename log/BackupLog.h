@@ -12,6 +12,8 @@
 // How the existing log is kept safe: Write builds the whole new file in memory and hands
 // it to TFileSystem::WriteWholeFile (temporary file renamed over the log), so a failed or
 // interrupted write leaves the old log as it was. Streamed records are only ever appended.
+// Write holds a lock on the log's folder from reading to replacing (TFolderLock), so runs
+// that end at the same moment each keep their record.
 
 #include <array>
 #include <cstddef>

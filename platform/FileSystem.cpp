@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -97,12 +99,15 @@ void FillStat(const std::string& path, const struct stat& st, TFileStat& out) {
 
 int WriteAll(int fd, std::string_view bytes);
 
-// A name that no other writer in the folder can be using: created with O_EXCL.
+// A name that no other writer in the folder can be using: created with O_EXCL. It ends
+// in the process id, so that a later run can tell the temporary of a killed run (to be
+// removed) from one that another running process is still writing.
 TFileDescriptor CreateUniqueIn(const std::string& folder, const std::string& prefix,
                                std::string& tempPath, int& error) {
   static thread_local std::mt19937_64 random{std::random_device{}()};
+  const std::string ending = "." + std::to_string(::getpid()) + ".tmp";
   for (int attempt = 0; attempt < 100; ++attempt) {
-    tempPath = folder + "/" + prefix + std::to_string(random() % 1000000000ULL) + ".tmp";
+    tempPath = folder + "/" + prefix + std::to_string(random() % 1000000000ULL) + ending;
     int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) return TFileDescriptor(fd);
     if (errno != EEXIST) break;
@@ -191,6 +196,55 @@ int WriteAll(int fd, std::string_view bytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The process id of a temporary name made with Prefix, or 0 when Name is none.
+pid_t TemporaryOwner(std::string_view name, std::string_view prefix) {
+  constexpr std::string_view kEnding = ".tmp";
+  if (name.size() <= prefix.size() + kEnding.size() || !name.starts_with(prefix) ||
+      !name.ends_with(kEnding)) {
+    return 0;
+  }
+  const std::string_view middle =
+      name.substr(prefix.size(), name.size() - prefix.size() - kEnding.size());
+  const size_t dot = middle.find('.');
+  if (dot == 0 || dot == std::string_view::npos || dot + 1 == middle.size()) return 0;
+  const auto isDigits = [](std::string_view text) {
+    return text.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  const std::string_view pidText = middle.substr(dot + 1);
+  if (!isDigits(middle.substr(0, dot)) || !isDigits(pidText) || pidText.size() > 9) return 0;
+  return static_cast<pid_t>(std::stol(std::string(pidText)));
+}
+
+}  // namespace
+
+bool IsTemporaryName(std::string_view name, std::string_view prefix) {
+  return TemporaryOwner(name, prefix) > 0;
+}
+
+bool IsAbandonedTemporary(std::string_view name, std::string_view prefix) {
+  const pid_t pid = TemporaryOwner(name, prefix);
+  if (pid <= 0 || pid == ::getpid()) return false;
+  // EPERM: the process exists, it only belongs to someone else.
+  return ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+TFolderLock::TFolderLock(const std::string& path) {
+  FFd = ::open(DirName(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (FFd < 0) return;
+  int result;
+  do {
+    result = ::flock(FFd, LOCK_EX);
+  } while (result != 0 && errno == EINTR);
+  FIsLocked = result == 0;
+}
+
+TFolderLock::~TFolderLock() {
+  // Closing the descriptor releases the lock.
+  if (FFd >= 0) ::close(FFd);
+}
 
 TFileSystem& TFileSystem::Default() {
   static TLinuxFileSystem fileSystem;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kiv {
@@ -120,13 +121,41 @@ class TFileSystem {
                             const TCopyProgress& onProgress) = 0;
 
   // Creates a new empty file in Folder whose name starts with Prefix and is unique
-  // (created exclusively, so two processes never share it). Returns 0 and its path in
-  // Path, or the error code.
+  // (created exclusively, so two processes never share it). The name is Prefix, a random
+  // number, ".", the creating process's id and ".tmp" (see IsAbandonedTemporary).
+  // Returns 0 and its path in Path, or the error code.
   virtual int CreateUniqueFile(const std::string& folder, const std::string& prefix,
                                std::string& path) = 0;
 
   // Flushes the file system that holds Path to its device (syncfs). Returns 0 or the code.
   virtual int SyncFileSystem(const std::string& path) = 0;
+};
+
+// True when Name is a temporary file name that CreateUniqueFile, CopyFileToNew or
+// WriteWholeFile made with Prefix (Prefix, digits, ".", a process id, ".tmp") and that
+// process has ended on this machine: a write a kill or a crash interrupted, which nobody
+// will finish or rename. A temporary of a running process is never abandoned.
+bool IsAbandonedTemporary(std::string_view name, std::string_view prefix);
+// True when Name has the form of such a temporary, whether its process runs or not.
+bool IsTemporaryName(std::string_view name, std::string_view prefix);
+
+// An exclusive advisory lock (flock) on the folder that holds Path, held for the object's
+// lifetime: processes that read a shared file there, change it and replace it whole (the
+// log of runs started at the same moment) take turns instead of losing each other's
+// changes. The constructor waits for the lock. Where the file system has no such locks
+// (IsLocked false) the caller goes on unguarded.
+class TFolderLock {
+ public:
+  explicit TFolderLock(const std::string& path);
+  ~TFolderLock();
+  TFolderLock(const TFolderLock&) = delete;
+  TFolderLock& operator=(const TFolderLock&) = delete;
+
+  bool IsLocked() const { return FIsLocked; }
+
+ private:
+  int FFd = -1;
+  bool FIsLocked = false;
 };
 
 // Forwards every call to a target; a test derives from it and overrides one call.

@@ -197,7 +197,8 @@ TEST_F(OverrideHistoryTest, MoveAcrossFileSystemsCopies) {
   ASSERT_EQ(TFileSystem::Default().Stat(folder + "/a.txt", stat), 0);
   EXPECT_EQ(stat.MTimeSeconds, 1600000000);
   EXPECT_EQ(stat.MTimeNanoseconds, 5);
-  EXPECT_EQ(FilesBelow(FDest), (TNames{"世代 2022-01-31/a.txt"}));
+  // The run's folder was there without its marker (as a killed run leaves it): it gets one.
+  EXPECT_EQ(FilesBelow(FDest), (TNames{"世代 2022-01-31/" + kMarker, "世代 2022-01-31/a.txt"}));
 }
 
 // A run replaces and mirrors away files: all old versions land in the run's history

@@ -1,6 +1,8 @@
 #include "engine/PrepareEntry.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -124,6 +126,27 @@ TEST_F(PrepareEntryTest, PlainPlanCopiesNewAndNewerAndPlansMissingFolders) {
   EXPECT_EQ(FEntry->DeleteFileList.Count(), 0);
   EXPECT_EQ(FPlan.DeleteFolderList().Count(), 0);
   EXPECT_EQ(FPlan.ErrorFileList().Count(), 0);
+}
+
+// A killed run's half-written temporary is no file of the backup: deleted, never listed
+// or mirrored. One of a run still going is left alone, not deleted under its writer.
+TEST_F(PrepareEntryTest, TemporariesOfOtherRunsAreNeverBackedUpFiles) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  const std::string dead = "KivBackup123." + std::to_string(child) + ".tmp";
+  const std::string live = "KivBackup456." + std::to_string(::getppid()) + ".tmp";
+  Write(FDest, "sub/" + dead, "half");
+  Write(FDest, live, "being written");
+  Write(FDest, "gone.txt", "g");
+  Write(FSource, "sub/a.txt", "a");
+  FInfo.BackupCondition.IsMirroring = true;
+
+  PrepareEntry(*FEntry, FPlan, {.IsSilent = true});
+
+  EXPECT_FALSE(fs::exists(fs::path(FDest) / "sub" / dead));
+  EXPECT_TRUE(fs::exists(fs::path(FDest) / live));
+  EXPECT_EQ(SortedRelativeNames(FEntry->DeleteFileList), (TNames{"gone.txt"}));
 }
 
 TEST_F(PrepareEntryTest, MissingDestinationRootIsPlannedToo) {

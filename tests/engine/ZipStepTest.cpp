@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -51,6 +52,25 @@ TNames SortedFileNames(const TFileInfoList& list) {
 bool UnzipAccepts(const std::string& archive) {
   const int status = std::system(("unzip -tq '" + archive + "' >/dev/null 2>&1").c_str());
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Files beside Archive whose names start with its own and a dot: the step's temporaries.
+TNames TemporariesBeside(const std::string& archive) {
+  const fs::path path(archive);
+  TNames names;
+  for (const auto& entry : fs::directory_iterator(path.parent_path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(path.filename().string() + ".")) names.push_back(name);
+  }
+  return names;
+}
+
+// A process id that is no longer running: a child that has ended and been reaped.
+pid_t EndedProcessId() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  return child;
 }
 
 class ZipStepTest : public ::testing::Test {
@@ -124,7 +144,7 @@ TEST_F(ZipStepTest, FirstRunCreatesTheFolderAndTheArchive) {
             (TNames{FSource + "/a.txt", FSource + "/sub/deep/b.txt"}));
   EXPECT_EQ(backup.ErrorFileList().Count(), 0);
   EXPECT_TRUE(UnzipAccepts(FArchive));
-  EXPECT_FALSE(fs::exists(FArchive + ".KivBackup.tmp"));
+  EXPECT_EQ(TemporariesBeside(FArchive), TNames{});
 }
 
 TEST_F(ZipStepTest, IncrementalWithMirroringReplacesAddsAndRemoves) {
@@ -210,13 +230,37 @@ TEST_F(ZipStepTest, FailedWriteKeepsTheOldArchive) {
   Write("a.txt", "a");
   Run(Full);
   const std::string before = test::ReadBytes(FArchive);
-  fs::create_directories(FArchive + ".KivBackup.tmp");  // the new archive cannot be created
+  // The new archive cannot be created beside the old one.
+  class TNoRoom : public TFileSystemWrapper {
+   public:
+    TNoRoom() : TFileSystemWrapper(TFileSystem::Default()) {}
+    int CreateUniqueFile(const std::string&, const std::string&, std::string&) override {
+      return kErrorDiskFull;
+    }
+  } noRoom;
+  TArchiveZipStep step(noRoom);
   Write("a.txt", "changed");
   TBackup& backup = NewRun(Full);
+  backup.SetZipStep(&step);
   backup.Prepare();
   EXPECT_THROW(backup.Backup(), TKivError);
   EXPECT_TRUE(test::ReadBytes(FArchive) == before);
   EXPECT_EQ(MemberText(FArchive, "a.txt"), "a");
+}
+
+// The temporary a killed run left beside the archive goes with the next run; one that a
+// running process is still writing stays.
+TEST_F(ZipStepTest, TemporaryOfAKilledRunIsRemovedAndALiveOneKept) {
+  Write("a.txt", "a");
+  Run([](TBackupInfo&) {});
+  const std::string abandoned = "Backup.zip.123." + std::to_string(EndedProcessId()) + ".tmp";
+  const std::string live = "Backup.zip.456." + std::to_string(::getppid()) + ".tmp";
+  test::WriteBytes(FDest + "/" + abandoned, "half an archive");
+  test::WriteBytes(FDest + "/" + live, "being written");
+  Write("b.txt", "b");
+  Run([](TBackupInfo&) {});
+  EXPECT_EQ(TemporariesBeside(FArchive), TNames{live});
+  EXPECT_EQ(MemberNames(FArchive), (TNames{"a.txt", "b.txt"}));
 }
 
 // A file that cannot be read becomes an error record; the others still go in.
@@ -262,7 +306,7 @@ TEST_F(ZipStepTest, EncryptedArchiveIsStoredEncryptedAndUpdatedThroughAWorkingCo
   EXPECT_EQ(MemberNames(plain), (TNames{"a.txt"}));
   EXPECT_EQ(MemberText(plain, "a.txt"), "alpha two");
   EXPECT_TRUE(fs::is_empty(FWork));
-  EXPECT_FALSE(fs::exists(FArchive + ".KivBackup.tmp"));
+  EXPECT_EQ(TemporariesBeside(FArchive), TNames{});
 }
 
 // Refuses to rename anything over the archive, as a full or broken disk would.
@@ -289,7 +333,7 @@ TEST_F(ZipStepTest, FailedEncryptedFinishKeepsTheOldArchiveAndNoPlainCopy) {
 
   EXPECT_TRUE(test::ReadBytes(FArchive) == stored);
   EXPECT_TRUE(fs::is_empty(FWork)) << "no plain working copy stays behind";
-  EXPECT_FALSE(fs::exists(FArchive + ".KivBackup.tmp"));
+  EXPECT_EQ(TemporariesBeside(FArchive), TNames{});
   bool reported = false;
   for (const auto& record : backup.ErrorFileList()) {
     reported = reported || (record->FileName() == FArchive && record->Attr == 112);

@@ -1,0 +1,96 @@
+// Two KivBackup processes started on the same settings file at the same moment (a timer
+// and a user, two cron lines): same destination, same archive, same log. Whatever order
+// their steps take, every destination file and archive member is a whole copy of the
+// source, no temporary file stays behind, and the log reads back with both records.
+
+#include <gtest/gtest.h>
+
+#include "FaultRunSupport.h"
+#include "archive/MyZipFile.h"
+#include "log/MemorySavingLog.h"
+
+namespace kiv {
+namespace {
+
+using namespace e2e;
+
+class ConcurrentRunTest : public ::testing::Test {
+ protected:
+  TScratchDir FDir;
+};
+
+TEST_F(ConcurrentRunTest, TwoRunsOfOneSettingsFileLeaveWholeCopiesAndBothLogRecords) {
+  constexpr int kRounds = 5;
+  const std::string source = FDir / "src";
+  const std::string dest = FDir / "dst";
+  const std::string zipDest = FDir / "zip";
+  const std::string logPath = FDir / "Log.txt";
+  WriteEnvFile(FDir / "run.env", logPath, 0);
+  TBackupInfoList list;
+  auto plain = MakeEntry("files", source, dest);
+  plain->BackupCondition.IsMirroring = true;
+  list.Add(std::move(plain));
+  auto zip = MakeEntry("archive", source, zipDest);
+  zip->BackupCondition.IsMirroring = true;
+  zip->IsArchiver = true;
+  zip->ArchiverMode = amIncrement;
+  list.Add(std::move(zip));
+  WriteSettingsFile(FDir / "run.lbk", list);
+
+  int records = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    // Each round changes part of the source, so both runs have files to copy, replace,
+    // add to the archive and mirror away.
+    TTree tree;
+    std::map<std::string, int64_t> times;
+    for (int i = 0; i < 120; ++i) {
+      const int version = i % 4 <= round % 4 ? round : 0;
+      const std::string path = "d" + std::to_string(i % 6) + "/f" + std::to_string(i) + ".txt";
+      tree[path] = std::string(200 + (i * 37 + round * 101) % 5000, static_cast<char>('a' + version));
+      times[path] = 1600000000 + version * 100;
+    }
+    tree["big.bin"] = std::string((3 << 20) + round, static_cast<char>('0' + round));
+    times["big.bin"] = 1600000000 + round * 100;
+    std::error_code error;
+    fs::remove_all(source, error);
+    WriteTree(source, tree, times);
+
+    TKivProcess first(FDir / "run.lbk", FDir / "run.env", FDir / "first", {}, false);
+    TKivProcess second(FDir / "run.lbk", FDir / "run.env", FDir / "second", {}, false);
+    const TRunResult a = first.Wait();
+    const TRunResult b = second.Wait();
+    records += 2;
+    // Neither run may fail because of the other: each one's temporaries are its own.
+    EXPECT_EQ(a.ExitCode, 0) << a.Out << a.Err;
+    EXPECT_EQ(b.ExitCode, 0) << b.Out << b.Err;
+
+    EXPECT_EQ(Join(TemporaryFiles(FDir.Path().string())), "") << "temporary files left behind";
+    const TTree copies = ReadTree(dest);
+    EXPECT_TRUE(copies == tree) << "destination differs from the source";
+    TMyZipFile archive;
+    ASSERT_NO_THROW(archive.OpenRead(zipDest + "/Backup.zip"));
+    TTree members;
+    for (int index = 0; index < static_cast<int>(archive.Members().size()); ++index) {
+      const std::string& name = archive.Members()[static_cast<size_t>(index)].Name;
+      ASSERT_NO_THROW(members[name] = archive.ReadMember(index)) << name;
+    }
+    EXPECT_TRUE(members == tree) << "archive differs from the source";
+
+    // Both runs' records are in the log, and the last one reads.
+    TMemorySavingLog log;
+    log.SetLogFileName(logPath);
+    TFileInfoList copied, failed, deleted;
+    log.SetCopyFileList(&copied);
+    log.SetErrorFileList(&failed);
+    log.SetMirroringFileList(&deleted);
+    ASSERT_NO_THROW({
+      EXPECT_EQ(log.GetLogDataCount(), records);
+      log.Read(log.GetLogDataCount() - 1, "");
+    });
+    if (HasFailure()) break;
+  }
+}
+
+}  // namespace
+}  // namespace kiv

@@ -1,0 +1,375 @@
+// A run killed at any moment must leave the destination usable: every file in it is a
+// whole old or whole new version, no history copy and no old version disappears, an
+// archive still opens with whole members, and the next run completes the backup.
+//
+// The real KivBackup runs with the fault library preloaded. An unharmed run counts its
+// disk-changing calls first; then the same run, from the same prepared state, is killed
+// right before calls spread evenly over that count (scan-time writes, copies, mirroring
+// deletions, history moves, the archive finish and the log all get their turn).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <thread>
+
+#include "FaultRunSupport.h"
+#include "archive/MyZipFile.h"
+#include "engine/OverrideHistoryFolders.h"
+#include "log/MemorySavingLog.h"
+#include "platform/TextCodec.h"
+
+namespace kiv {
+namespace {
+
+using namespace e2e;
+
+constexpr const char* kHistoryMarker = "KivBackup世代管理フォルダ";
+constexpr const char* kHistoryFormat = "'世代' yyyy-mm-dd hh-nn-ss";
+constexpr const char* kArchiveName = "backup.zip";
+
+// The source as the tests change it: every file has a version; its bytes and time follow
+// from its path and version, so any version can be told apart from the others.
+struct TSourceModel {
+  std::map<std::string, int> Versions;
+  int Added = 0;
+};
+
+std::string FileBytes(const std::string& path, int version) {
+  std::seed_seq seed(path.begin(), path.end());
+  std::mt19937 random(seed);
+  random.discard(static_cast<unsigned long long>(version) * 7);
+  const bool isBig = path.find("big") != std::string::npos;
+  size_t size = isBig ? (2u << 20) + random() % (1u << 20) : random() % 6000;
+  if (!isBig && random() % 10 == 0) size = 0;
+  static const char* const kWords[] = {"backup ", "history ", "mirror ", "zip ", "世代 ",
+                                       "folder ", "copy ", "\r\n"};
+  std::string bytes = "v" + std::to_string(version) + " " + path + "\n";
+  while (bytes.size() < size) {
+    bytes += kWords[random() % 8];
+    if (random() % 16 == 0) bytes += static_cast<char>(random());
+  }
+  bytes.resize(size);
+  return bytes;
+}
+
+int64_t FileTime(int version) { return 1600000000 + int64_t{version} * 1000; }
+
+TSourceModel FirstSource() {
+  TSourceModel model;
+  const char* const folders[] = {"",      "docs",         "docs/2023", "docs/2024 報告",
+                                 "photos", "photos/raw",  "music",     "later",
+                                 "code/src", "code/include"};
+  for (const char* folder : folders) {
+    for (int i = 0; i < 20; ++i) {
+      std::string name = std::string(folder) + (*folder ? "/" : "") + "file" + std::to_string(i) +
+                         (i % 3 == 0 ? ".txt" : ".dat");
+      model.Versions[name] = 1;
+    }
+  }
+  model.Versions["photos/raw/big1.bin"] = 1;
+  model.Versions["music/big2.bin"] = 1;
+  model.Versions["code/big3.bin"] = 1;
+  return model;
+}
+
+// The next state of the source: about a fifth of the files changed, a tenth deleted,
+// new files (some in a new folder), one big file always changed, one folder emptied.
+TSourceModel Changed(const TSourceModel& model, int round) {
+  TSourceModel next;
+  next.Added = model.Added;
+  std::mt19937 random(static_cast<unsigned>(round) * 7919u + 13u);
+  for (const auto& [path, version] : model.Versions) {
+    const unsigned roll = random() % 100;
+    if (path.starts_with("later/") && round % 2 == 1) continue;
+    if (path == "photos/raw/big1.bin" || roll < 20) {
+      next.Versions[path] = version + 1;
+    } else if (roll < 30 && path.find("big") == std::string::npos) {
+      continue;
+    } else {
+      next.Versions[path] = version;
+    }
+  }
+  for (int i = 0; i < 15; ++i) {
+    const int number = next.Added++;
+    const std::string folder = i < 5 ? "new" + std::to_string(round) + "/deeper/" : "docs/";
+    next.Versions[folder + "added" + std::to_string(number) + ".txt"] = round + 1;
+  }
+  return next;
+}
+
+void WriteSource(const std::string& root, const TSourceModel& model) {
+  std::error_code error;
+  fs::remove_all(root, error);
+  fs::create_directories(root);
+  TTree tree;
+  std::map<std::string, int64_t> times;
+  for (const auto& [path, version] : model.Versions) {
+    tree[path] = FileBytes(path, version);
+    times[path] = FileTime(version);
+  }
+  WriteTree(root, tree, times);
+}
+
+// "a/世代 2024-01-01 10-00-00/b.txt": the history copy of "a/b.txt".
+bool IsHistoryPath(const std::string& path) {
+  return path.starts_with("世代 ") || path.find("/世代 ") != std::string::npos;
+}
+std::string OriginalOf(const std::string& historyPath) {
+  const size_t start = historyPath.starts_with("世代 ") ? 0 : historyPath.find("/世代 ") + 1;
+  const size_t end = historyPath.find('/', start);
+  return historyPath.substr(0, start) + historyPath.substr(end + 1);
+}
+std::string HistoryFolderOf(const std::string& historyPath) {
+  const size_t start = historyPath.starts_with("世代 ") ? 0 : historyPath.find("/世代 ") + 1;
+  return historyPath.substr(0, historyPath.find('/', start));
+}
+
+TTree ArchiveMembers(const std::string& path) {
+  TTree members;
+  TMyZipFile zip;
+  zip.OpenRead(path);
+  for (int index = 0; index < static_cast<int>(zip.Members().size()); ++index) {
+    members[zip.Members()[static_cast<size_t>(index)].Name] = zip.ReadMember(index);
+  }
+  zip.Close();
+  return members;
+}
+
+struct TScenario {
+  const char* Name;
+  bool IsMirroring;
+  bool IsHistory;
+  bool IsZip;
+  int Generations;  // runs that make the destination's earlier state
+  int KillPoints;
+};
+
+void PrintTo(const TScenario& scenario, std::ostream* out) { *out << scenario.Name; }
+
+class CrashConsistencyTest : public ::testing::TestWithParam<TScenario> {
+ protected:
+  void SetUp() override {
+    if (FaultShimPath().empty()) GTEST_SKIP() << "this build has no fault library";
+    FSource = FDir / "src";
+    FDest = FDir / "dst";
+    FBefore = FDir / "before";
+    WriteEnvFile(FDir / "run.env", FDir / "Log.txt", 3);
+    const TScenario& scenario = GetParam();
+    auto info = MakeEntry("crash", FSource, FDest);
+    info->BackupCondition.IsMirroring = scenario.IsMirroring;
+    info->IsOverrideHistory = scenario.IsHistory;
+    info->OverrideHistoryFormat = kHistoryFormat;
+    info->IsArchiver = scenario.IsZip;
+    info->ArchiverMode = amIncrement;
+    info->ArchiverFileName = kArchiveName;
+    TBackupInfoList list;
+    list.Add(std::move(info));
+    WriteSettingsFile(FDir / "run.lbk", list);
+  }
+
+  TRunResult Run(const TEnvVars& vars) {
+    return RunKivBackup(FDir / "run.lbk", FDir / "run.env", FDir / "run", vars, true);
+  }
+
+  // Runs the earlier generations into the destination, keeps that state in FBefore and
+  // leaves the source at its next state.
+  void PrepareStates() {
+    const TScenario& scenario = GetParam();
+    TSourceModel model = FirstSource();
+    for (int generation = 0; generation < scenario.Generations; ++generation) {
+      if (generation > 0) {
+        model = Changed(model, generation);
+        // Each run's history goes into a folder of its own second.
+        if (scenario.IsHistory) std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+      }
+      WriteSource(FSource, model);
+      const TRunResult run = Run({});
+      ASSERT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+    }
+    CopyTreeExactly(FDest, FBefore);
+    FOld = ReadTree(FBefore);
+    if (scenario.IsZip) FOldMembers = ArchiveMembers(FBefore + "/" + kArchiveName);
+    WriteSource(FSource, Changed(model, scenario.Generations));
+    FNew = ReadTree(FSource);
+    if (scenario.IsHistory) {
+      // The run under test must not share a history folder with the prepared ones.
+      std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    }
+  }
+
+  void Restore() { CopyTreeExactly(FBefore, FDest); }
+
+  // Whatever moment the run died at, each file is a whole version and nothing old is lost.
+  void CheckAfterKill() {
+    const TScenario& scenario = GetParam();
+    const TTree now = ReadTree(FDest);
+    for (const auto& [path, bytes] : now) {
+      const std::string name = fs::path(path).filename().string();
+      if (IsTemporaryName(name)) continue;  // the next run deals with them
+      if (scenario.IsZip && path == kArchiveName) continue;  // checked member by member
+      const auto old = FOld.find(path);
+      if (old != FOld.end() && old->second == bytes) continue;
+      if (IsHistoryPath(path)) {
+        ASSERT_TRUE(scenario.IsHistory) << path;
+        if (name == kHistoryMarker) {
+          CheckMarker(path, bytes);
+        } else {
+          const auto original = FOld.find(OriginalOf(path));
+          EXPECT_TRUE(original != FOld.end() && original->second == bytes)
+              << "history copy is no old version: " << path;
+        }
+        continue;
+      }
+      const auto fresh = FNew.find(path);
+      EXPECT_TRUE(fresh != FNew.end() && fresh->second == bytes)
+          << "torn or unknown destination file: " << path;
+    }
+    CheckNothingLost(now);
+    if (scenario.IsZip) {
+      TTree members;
+      ASSERT_NO_THROW(members = ArchiveMembers(FDest + "/" + kArchiveName));
+      for (const auto& [name, bytes] : members) {
+        const auto old = FOldMembers.find(name);
+        const auto fresh = FNew.find(name);
+        EXPECT_TRUE((old != FOldMembers.end() && old->second == bytes) ||
+                    (fresh != FNew.end() && fresh->second == bytes))
+            << "archive member is no whole version: " << name;
+      }
+    }
+  }
+
+  void CheckMarker(const std::string& path, const std::string& bytes) {
+    const std::vector<std::string> lines = SplitLines(DecodeText(bytes).Text);
+    ASSERT_EQ(lines.size(), 2u) << "torn marker " << path;
+    EXPECT_EQ(lines[1], FDest + "/" + fs::path(path).parent_path().string()) << path;
+  }
+
+  // Prepared history copies stay as they were; with history, every old version of a
+  // destination file is still in its place or in this run's history; without it, every
+  // file that is still in the source is still in the destination.
+  void CheckNothingLost(const TTree& now) {
+    const TScenario& scenario = GetParam();
+    for (const auto& [path, bytes] : FOld) {
+      const auto current = now.find(path);
+      if (IsHistoryPath(path)) {
+        EXPECT_TRUE(current != now.end() && current->second == bytes)
+            << "history copy lost: " << path;
+        continue;
+      }
+      if (scenario.IsHistory) {
+        bool isKept = current != now.end() && current->second == bytes;
+        for (const auto& [other, otherBytes] : now) {
+          if (isKept) break;
+          isKept = IsHistoryPath(other) && !FOld.contains(other) && OriginalOf(other) == path &&
+                   otherBytes == bytes;
+        }
+        EXPECT_TRUE(isKept) << "old version lost: " << path;
+      } else if (FNew.contains(path)) {
+        EXPECT_NE(current, now.end()) << "file lost: " << path;
+      }
+    }
+  }
+
+  // After one more run without faults the destination is the source again.
+  void CheckCompleted() {
+    const TScenario& scenario = GetParam();
+    EXPECT_EQ(Join(TemporaryFiles(FDest)), "") << "temporary files left behind";
+    const TTree now = ReadTree(FDest);
+    if (scenario.IsZip) {
+      EXPECT_EQ(now.size(), 1u) << "only the archive";
+      TTree members;
+      ASSERT_NO_THROW(members = ArchiveMembers(FDest + "/" + kArchiveName));
+      EXPECT_TRUE(members == FNew) << "archive members differ from the source";
+      return;
+    }
+    for (const auto& [path, bytes] : FNew) {
+      const auto current = now.find(path);
+      EXPECT_TRUE(current != now.end() && current->second == bytes) << "not backed up: " << path;
+    }
+    std::set<std::string> markedFolders;
+    for (const auto& [path, bytes] : now) {
+      if (FNew.contains(path)) continue;
+      if (IsHistoryPath(path)) {
+        if (fs::path(path).filename() == kHistoryMarker) markedFolders.insert(HistoryFolderOf(path));
+        continue;
+      }
+      EXPECT_FALSE(scenario.IsMirroring) << "mirroring left " << path;
+      const auto old = FOld.find(path);
+      EXPECT_TRUE(old != FOld.end() && old->second == bytes) << "stray file " << path;
+    }
+    if (scenario.IsHistory) {
+      CheckNothingLost(now);
+      for (const auto& [path, bytes] : now) {
+        if (IsHistoryPath(path)) {
+          EXPECT_TRUE(markedFolders.contains(HistoryFolderOf(path)))
+              << "history folder without its marker: " << HistoryFolderOf(path);
+        }
+      }
+    }
+    // The log still reads, also after a run that died while writing it.
+    TMemorySavingLog log;
+    log.SetLogFileName(FDir / "Log.txt");
+    TFileInfoList copied, failed, deleted;
+    log.SetCopyFileList(&copied);
+    log.SetErrorFileList(&failed);
+    log.SetMirroringFileList(&deleted);
+    ASSERT_NO_THROW({
+      const int count = log.GetLogDataCount();
+      ASSERT_GE(count, 1);
+      log.Read(count - 1, "");
+    });
+    EXPECT_EQ(failed.Count(), 0);
+  }
+
+  TScratchDir FDir;
+  std::string FSource, FDest, FBefore;
+  TTree FOld, FOldMembers, FNew;
+};
+
+TEST_P(CrashConsistencyTest, KilledRunLeavesWholeVersionsAndTheNextRunCompletes) {
+  const TScenario& scenario = GetParam();
+  PrepareStates();
+  if (HasFatalFailure()) return;
+
+  // The count of an unharmed run; its result is the reference for every later one.
+  Restore();
+  const TRunResult counted = Run({{"KIV_FAULT_COUNT_FILE", FDir / "count"}});
+  ASSERT_EQ(counted.ExitCode, 0) << counted.Out << counted.Err;
+  CheckCompleted();
+  const long calls = std::atol(test::ReadBytes(FDir / "count").c_str());
+  ASSERT_GT(calls, scenario.KillPoints);
+
+  int killed = 0;
+  for (int point = 0; point < scenario.KillPoints; ++point) {
+    const long killAt = 1 + point * (calls - 1) / (scenario.KillPoints - 1);
+    SCOPED_TRACE("killed before disk call " + std::to_string(killAt) + " of " +
+                 std::to_string(calls));
+    Restore();
+    const TRunResult dying = Run({{"KIV_FAULT_KILL_AT", std::to_string(killAt)}});
+    // Threads may order their calls differently; a run that ends first is checked alike.
+    if (dying.IsKilled) ++killed;
+    CheckAfterKill();
+    const TRunResult next = Run({});
+    EXPECT_EQ(next.ExitCode, 0) << next.Out << next.Err;
+    CheckCompleted();
+    if (HasFailure()) break;  // one kill point's report is enough to read
+  }
+  if (!HasFailure()) {
+    EXPECT_GE(killed, scenario.KillPoints - 2);
+  }
+}
+
+const TScenario kScenarios[] = {
+    {"PlainCopy", false, false, false, 2, 12},
+    {"Mirroring", true, false, false, 2, 14},
+    {"HistoryWithMirroring", true, true, false, 3, 14},
+    {"ZipIncrementalWithMirroring", true, false, true, 2, 12},
+};
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, CrashConsistencyTest, ::testing::ValuesIn(kScenarios),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+}  // namespace
+}  // namespace kiv
