@@ -11,6 +11,14 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
+def add_common_arguments(parser, rounds):
+    """The options every bench takes: the program, the work folder, the rounds."""
+    parser.add_argument("--kivbackup", default=os.path.join(HERE, "..", "build", "KivBackup"))
+    parser.add_argument("--work", default=os.path.join(os.environ.get("TMPDIR", "/tmp"), "kiv-bench"))
+    if rounds:
+        parser.add_argument("--rounds", type=int, default=rounds)
+
+
 def run(argv, **kw):
     """Runs argv; returns (wall seconds, peak RSS in bytes of its largest process, as GNU
     time reports it). Dirty pages of the commands before are flushed first, untimed:

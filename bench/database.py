@@ -16,14 +16,12 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from benchlib import ensure_tree, run, write_lbk  # noqa: E402
+from benchlib import add_common_arguments, ensure_tree, run, write_lbk  # noqa: E402
 
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--kivbackup", default=os.path.join(HERE, "..", "build", "KivBackup"))
-    parser.add_argument("--work", default=os.path.join(os.environ.get("TMPDIR", "/tmp"), "kiv-bench"))
-    parser.add_argument("--rounds", type=int, default=5)
+    add_common_arguments(parser, 5)
     args = parser.parse_args()
 
     work = os.path.abspath(args.work)

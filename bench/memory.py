@@ -15,13 +15,12 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from benchlib import ensure_tree, run, write_lbk  # noqa: E402
+from benchlib import add_common_arguments, ensure_tree, run, write_lbk  # noqa: E402
 
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--kivbackup", default=os.path.join(HERE, "..", "build", "KivBackup"))
-    parser.add_argument("--work", default=os.path.join(os.environ.get("TMPDIR", "/tmp"), "kiv-bench"))
+    add_common_arguments(parser, 0)
     parser.add_argument("--files", type=int, default=200000)
     args = parser.parse_args()
 

@@ -15,15 +15,13 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from benchlib import ensure_tree, run, touch_every, write_lbk  # noqa: E402
+from benchlib import add_common_arguments, ensure_tree, run, touch_every, write_lbk  # noqa: E402
 FILES = 20000
 
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--kivbackup", default=os.path.join(HERE, "..", "build", "KivBackup"))
-    parser.add_argument("--work", default=os.path.join(os.environ.get("TMPDIR", "/tmp"), "kiv-zip-bench"))
-    parser.add_argument("--rounds", type=int, default=3)
+    add_common_arguments(parser, 3)
     args = parser.parse_args()
 
     work = os.path.abspath(args.work)

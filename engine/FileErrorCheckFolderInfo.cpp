@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "engine/BackupPlan.h"
 #include "platform/ErrorCode.h"
 
 namespace kiv {
@@ -11,15 +12,6 @@ namespace kiv {
 namespace {
 
 constexpr char kBrokenTimeText[] = "更新日時破損";
-
-std::string JoinPath(const std::string& folder, std::string_view name) {
-  std::string path;
-  path.reserve(folder.size() + 1 + name.size());
-  path += folder;
-  if (path.empty() || path.back() != '/') path += '/';
-  path += name;
-  return path;
-}
 
 }  // namespace
 
@@ -98,7 +90,7 @@ void TFileErrorCheckFolderInfo::CheckOpenFolder(TDirectoryHandle& folder, const 
 
     if (entry.Type == TFileType::ftDirectory) {
       if (!IsSubFolder) continue;
-      const std::string childPath = JoinPath(path, entry.Name);  // the entry is reused below
+      const std::string childPath = JoinFolderLine(path, entry.Name);  // the entry is reused below
       std::unique_ptr<TDirectoryHandle> child;
       const int openCode = Walker->OpenSubFolder(folder, entry.Name, child);
       if (openCode != 0) {
@@ -127,7 +119,7 @@ void TFileErrorCheckFolderInfo::CheckOpenFolder(TDirectoryHandle& folder, const 
       ++DisplayProgressBarFormCount;  // the common case builds no path
       continue;
     }
-    std::string fullPath = JoinPath(path, entry.Name);
+    std::string fullPath = JoinFolderLine(path, entry.Name);
     DisplayProgress(fullPath);
     if (isBroken) {
       FErrorFileList.push_back(fullPath);

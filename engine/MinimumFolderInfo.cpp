@@ -3,23 +3,15 @@
 #include <algorithm>
 #include <memory>
 
+#include "engine/BackupPlan.h"
+#include "engine/FileInfo.h"
 #include "engine/WildcardMatch.h"
 #include "platform/KivError.h"
 #include "settings/BackupInfo.h"
-#include "engine/FileInfo.h"
 
 namespace kiv {
 
 namespace {
-
-std::string JoinPath(const std::string& folder, std::string_view name) {
-  std::string path;
-  path.reserve(folder.size() + 1 + name.size());
-  path += folder;
-  if (path.empty() || path.back() != '/') path += '/';
-  path += name;
-  return path;
-}
 
 // Length in UTF-16 units, the measure path limits of the destinations use.
 int32_t Utf16Length(std::string_view text) {
@@ -81,7 +73,7 @@ void TMinimumFolderInfo::CountOpenFolder(TDirectoryHandle& folder, const std::st
     }
     if (entry.Type == TFileType::ftDirectory) {
       if (!IsSubFolder) continue;
-      const std::string childPath = JoinPath(path, entry.Name);  // the entry is reused below
+      const std::string childPath = JoinFolderLine(path, entry.Name);  // the entry is reused below
       std::unique_ptr<TDirectoryHandle> child;
       const int openCode = Walker->OpenSubFolder(folder, entry.Name, child);
       if (openCode != 0) {
@@ -108,7 +100,7 @@ void TMinimumFolderInfo::CountOpenFolder(TDirectoryHandle& folder, const std::st
     const bool isTimeBroken =
         entry.Error != 0 || FTimes.Convert(entry.MTimeSeconds, entry.MTimeNanoseconds) == 0;
     if (isShown || isTimeBroken) {
-      const std::string fullPath = JoinPath(path, entry.Name);
+      const std::string fullPath = JoinFolderLine(path, entry.Name);
       DisplayProgress(fullPath);
       if (isTimeBroken) FErrorFileList.push_back(fullPath);
     } else {

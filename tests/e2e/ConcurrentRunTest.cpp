@@ -78,15 +78,10 @@ TEST_F(ConcurrentRunTest, TwoRunsOfOneSettingsFileLeaveWholeCopiesAndBothLogReco
     EXPECT_TRUE(members == tree) << "archive differs from the source";
 
     // Both runs' records are in the log, and the last one reads.
-    TMemorySavingLog log;
-    log.SetLogFileName(logPath);
-    TFileInfoList copied, failed, deleted;
-    log.SetCopyFileList(&copied);
-    log.SetErrorFileList(&failed);
-    log.SetMirroringFileList(&deleted);
+    TLogReader log(logPath);
     ASSERT_NO_THROW({
-      EXPECT_EQ(log.GetLogDataCount(), records);
-      log.Read(log.GetLogDataCount() - 1, "");
+      EXPECT_EQ(log.Log.GetLogDataCount(), records);
+      log.ReadLast();
     });
     if (HasFailure()) break;
   }

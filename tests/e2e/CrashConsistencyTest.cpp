@@ -309,18 +309,12 @@ class CrashConsistencyTest : public ::testing::TestWithParam<TScenario> {
       }
     }
     // The log still reads, also after a run that died while writing it.
-    TMemorySavingLog log;
-    log.SetLogFileName(FDir / "Log.txt");
-    TFileInfoList copied, failed, deleted;
-    log.SetCopyFileList(&copied);
-    log.SetErrorFileList(&failed);
-    log.SetMirroringFileList(&deleted);
+    TLogReader log(FDir / "Log.txt");
     ASSERT_NO_THROW({
-      const int count = log.GetLogDataCount();
-      ASSERT_GE(count, 1);
-      log.Read(count - 1, "");
+      ASSERT_GE(log.Log.GetLogDataCount(), 1);
+      log.ReadLast();
     });
-    EXPECT_EQ(failed.Count(), 0);
+    EXPECT_EQ(log.Failed.Count(), 0);
   }
 
   TScratchDir FDir;

@@ -19,6 +19,7 @@
 
 #include "TestSupport.h"
 #include "platform/TextCodec.h"
+#include "log/MemorySavingLog.h"
 #include "settings/BackupInfoListFile.h"
 
 namespace kiv::e2e {
@@ -218,6 +219,21 @@ inline bool IsTemporaryName(const std::string& name) {
   static const std::regex unique(R"(.+\.\d+\.\d+\.tmp)");
   return std::regex_match(name, unique);
 }
+
+// The run log at Path with every list of a record attached: Read(n) fills them.
+struct TLogReader {
+  explicit TLogReader(const std::string& path) {
+    Log.SetLogFileName(path);
+    Log.SetCopyFileList(&Copied);
+    Log.SetErrorFileList(&Failed);
+    Log.SetMirroringFileList(&Deleted);
+  }
+  // Reads the newest record.
+  void ReadLast() { Log.Read(Log.GetLogDataCount() - 1, ""); }
+
+  TFileInfoList Copied, Failed, Deleted;
+  TMemorySavingLog Log;  // last: detached before the lists go
+};
 
 // The temporary files anywhere below Root, relative to it.
 inline std::vector<std::string> TemporaryFiles(const std::string& root) {

@@ -151,13 +151,9 @@ TEST_F(FullDiskTest, FilesThatDoNotFitFailWithDiskFullAndNothingEarlierIsHarmed)
     }
 
     // The log's record names the files that failed, each with the disk-full code.
-    TMemorySavingLog log;
-    log.SetLogFileName(FDir / "Log.txt");
-    TFileInfoList copied, failed, deleted;
-    log.SetCopyFileList(&copied);
-    log.SetErrorFileList(&failed);
-    log.SetMirroringFileList(&deleted);
-    ASSERT_NO_THROW(log.Read(log.GetLogDataCount() - 1, ""));
+    TLogReader log(FDir / "Log.txt");
+    ASSERT_NO_THROW(log.ReadLast());
+    const TFileInfoList& failed = log.Failed;
     ASSERT_GT(failed.Count(), 0);
     for (const auto& record : failed) {
       EXPECT_EQ(record->Attr, kErrorDiskFull) << record->FileName();

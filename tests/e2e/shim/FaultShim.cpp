@@ -287,33 +287,34 @@ size_t fwrite(const void* data, size_t size, size_t count, FILE* file) {
   return REAL(fwrite)(data, size, count, file);
 }
 
-ssize_t write(int fd, const void* data, size_t count) {
-  if (KindOf(fd) == 0) return REAL(write)(fd, data, count);
+// A write on Fd of Count bytes through Call(allowed): counted, and cut short or failed
+// with ENOSPC once the full-disk folder has no room left.
+extern "C++" {
+template <typename TCall>
+ssize_t LimitedWrite(int fd, size_t count, TCall call) {
   Mutation();
   const ssize_t allowed = Allowance(fd, count);
   if (allowed < 0) return -1;
-  const ssize_t done = REAL(write)(fd, data, static_cast<size_t>(allowed));
+  const ssize_t done = call(static_cast<size_t>(allowed));
   Wrote(fd, done);
   return done;
+}
+}
+
+ssize_t write(int fd, const void* data, size_t count) {
+  if (KindOf(fd) == 0) return REAL(write)(fd, data, count);
+  return LimitedWrite(fd, count, [&](size_t allowed) { return REAL(write)(fd, data, allowed); });
 }
 
 ssize_t pwrite(int fd, const void* data, size_t count, off_t offset) {
   if (KindOf(fd) == 0) return REAL(pwrite)(fd, data, count, offset);
-  Mutation();
-  const ssize_t allowed = Allowance(fd, count);
-  if (allowed < 0) return -1;
-  const ssize_t done = REAL(pwrite)(fd, data, static_cast<size_t>(allowed), offset);
-  Wrote(fd, done);
-  return done;
+  return LimitedWrite(fd, count,
+                      [&](size_t allowed) { return REAL(pwrite)(fd, data, allowed, offset); });
 }
 ssize_t pwrite64(int fd, const void* data, size_t count, off64_t offset) {
   if (KindOf(fd) == 0) return REAL(pwrite64)(fd, data, count, offset);
-  Mutation();
-  const ssize_t allowed = Allowance(fd, count);
-  if (allowed < 0) return -1;
-  const ssize_t done = REAL(pwrite64)(fd, data, static_cast<size_t>(allowed), offset);
-  Wrote(fd, done);
-  return done;
+  return LimitedWrite(fd, count,
+                      [&](size_t allowed) { return REAL(pwrite64)(fd, data, allowed, offset); });
 }
 
 // Vectored writes are rare here; under the full-disk folder they fail whole.
