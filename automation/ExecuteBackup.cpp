@@ -349,12 +349,7 @@ TRunResult TBackupRunner::ExecuteBackup(const TRunSwitches& switches) {
                   [](const auto& entry) { return entry->BackupInfo->IsHighSpeedFileCheck; })) {
     database = std::make_unique<TBackupHistoryDatabase>(FFs);
     database->SetFileName(FileListDBFileName(FOptions, FContext));
-    try {
-      database->Load();
-    } catch (const TKivError& error) {
-      result.Messages.push_back(error.what());
-      return result;
-    }
+    database->StartLoad();  // overlaps the first source scan
     backup.SetBackupHistoryDB(database.get());
   }
 
@@ -374,6 +369,12 @@ TRunResult TBackupRunner::ExecuteBackup(const TRunSwitches& switches) {
     ExpireHistory(accepted, FFs, switches.IsSilent ? nullptr : FProgress, FClock());
     backup.Backup();
   } catch (const TKivError& error) {
+    if (database && database->IsLoadFailed()) {
+      // A database that cannot be used stops the run before anything was written.
+      result.IsRun = false;
+      result.Messages.push_back(error.what());
+      return result;
+    }
     // A broken medium ends the run; the log still tells what happened.
     result.Messages.push_back(error.what());
     result.ErrorCount = backup.ErrorFileList().Count() + 1;

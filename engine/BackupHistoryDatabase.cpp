@@ -5,6 +5,7 @@
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "platform/ErrorCode.h"
@@ -87,7 +88,29 @@ TBackupHistoryDatabase::TBackupHistoryDatabase(TFileSystem& fs) : FFs(fs) {
 TBackupHistoryDatabase::TBackupHistoryDatabase()
     : TBackupHistoryDatabase(TFileSystem::Default()) {}
 
-TBackupHistoryDatabase::~TBackupHistoryDatabase() = default;  // stops a running sort first
+TBackupHistoryDatabase::~TBackupHistoryDatabase() {
+  if (FLoadThread.joinable()) FLoadThread.join();
+  // The sort thread stops as its owner goes.
+}
+
+void TBackupHistoryDatabase::StartLoad() {
+  WaitLoaded();
+  FLoadThread = std::thread([this] {
+    try {
+      Load();
+    } catch (...) {
+      FLoadError = std::current_exception();
+    }
+  });
+}
+
+void TBackupHistoryDatabase::WaitLoaded() {
+  if (FLoadThread.joinable()) FLoadThread.join();
+  if (FLoadError) {
+    FIsLoadFailed = true;
+    std::rethrow_exception(std::exchange(FLoadError, nullptr));
+  }
+}
 
 std::string TBackupHistoryDatabase::ChooseFileName(const std::string& explicitName,
                                                    bool isAppDataFolder,
@@ -173,6 +196,7 @@ void TBackupHistoryDatabase::Load() {
 }
 
 void TBackupHistoryDatabase::Save() {
+  WaitLoaded();
   FinishSort(false);
   std::vector<std::string> lines;
   lines.reserve(FDBFileList.Count());
@@ -249,6 +273,7 @@ void TBackupHistoryDatabase::GetFileInfo() {
 
 void TBackupHistoryDatabase::ListFolder(const std::string& folder, TFileInfoList& list,
                                         bool isSubFolder, const TBackupInfo* backupInfo) {
+  WaitLoaded();
   SetFolder(folder);
   FFileInfoList = &list;
   FIsSubFolder = isSubFolder;
@@ -323,6 +348,7 @@ void TBackupHistoryDatabase::DeleteFile() {
 }
 
 void TBackupHistoryDatabase::StartSort() {
+  WaitLoaded();
   FinishSort(false);
   FSortThread = std::make_unique<TThreadSortFileInfoList>(&FDBFileList, true);
 }
@@ -340,6 +366,7 @@ void TBackupHistoryDatabase::FinishSort(bool isCopied) {
 
 bool TBackupHistoryDatabase::UpdateAfterRun(const TFileInfoView& deleted,
                                             const TFileInfoList& copied) {
+  WaitLoaded();
   FinishSort(copied.Count() > 0);
   DelBackupFileList(deleted);
   AddBackupFileList(copied);

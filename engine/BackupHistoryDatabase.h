@@ -5,8 +5,10 @@
 // UTF-16 LE with a mark, one record per line: Path, Name, Size, packed DOS date-time
 // (signed decimal, 0 outside 1980..2107) and Attr, separated by TAB.
 
+#include <exception>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "engine/FileInfoList.h"
 #include "engine/FolderInfo.h"
@@ -54,6 +56,13 @@ class TBackupHistoryDatabase : public TBackupHistoryListing {
   // another unreadable number throws TKivError. Lines whose folder or name could point
   // outside their folder ("..", ".", empty parts, a relative folder) are dropped.
   void Load();
+  // Load on a worker thread, so that reading the file overlaps the run's source scan.
+  // The listing, the sort, the update and Save wait for it first and throw what Load
+  // threw; WaitLoaded does only that.
+  void StartLoad();
+  void WaitLoaded();
+  // After WaitLoaded threw: the file could not be used (the run must not start).
+  bool IsLoadFailed() const { return FIsLoadFailed; }
   // Writes all records to FileName atomically; errors propagate.
   void Save();
   // Appends to FileInfoList a copy, bound to BackupInfo, of every record in Folder
@@ -93,6 +102,9 @@ class TBackupHistoryDatabase : public TBackupHistoryListing {
   const TBackupInfo* FBackupInfo = nullptr;
   bool FIsSilent = false;
   std::unique_ptr<TThreadSortFileInfoList> FSortThread;
+  std::thread FLoadThread;
+  std::exception_ptr FLoadError;
+  bool FIsLoadFailed = false;
 };
 
 }  // namespace kiv

@@ -283,6 +283,15 @@ TEST_F(KivBackupRunTest, FastFileCheckTrustsTheDatabaseUntilItIsRebuilt) {
   EXPECT_EQ(third.Status, 0) << third.Err;
   EXPECT_NE(third.Out.find("コピーファイル数： 1"), std::string::npos) << third.Out;
   EXPECT_EQ(ReadBytes(FDest + "/sub/b.txt"), "beta");
+
+  // A database with a broken date stops the run before anything is copied.
+  WriteBytes(database, EncodeUtf16LELines({FDest + "/sub\tb.txt\t4\tnot-a-date\t32"}));
+  fs::remove(FDest + "/a.txt");
+  TRun broken = Run(dbOption);
+  EXPECT_NE(broken.Status, 0);
+  EXPECT_NE(broken.Err.find("高速ファイルチェックDBのファイル更新日時が壊れています"), std::string::npos)
+      << broken.Err;
+  EXPECT_FALSE(fs::exists(FDest + "/a.txt"));
 }
 
 TEST_F(KivBackupRunTest, RunLevelErrorsOfASilentRun) {
