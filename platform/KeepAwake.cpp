@@ -31,10 +31,7 @@ void ReapPending() {
 
 }  // namespace
 
-// The helper runs "cat" under the inhibitor: cat ends when its standard input (our pipe)
-// is closed, by the destructor or by the end of this process, crash included, and the lock
-// goes with it. The helper's own messages (no logind here) go to /dev/null.
-TKeepAwake::TKeepAwake(const std::string& why) {
+TKeepAwake::TKeepAwake(const std::string& why, std::chrono::milliseconds delay) {
   ReapPending();
   {
     std::lock_guard<std::mutex> lock(gPendingMutex);
@@ -43,6 +40,23 @@ TKeepAwake::TKeepAwake(const std::string& why) {
   if (FIsNested) {
     return;
   }
+  FStarter = std::thread([this, why, delay] {
+    std::unique_lock<std::mutex> lock(FLock);
+    if (FCancelled.wait_for(lock, delay, [this] { return FIsCancelled; })) return;
+    Request(why);
+  });
+}
+
+bool TKeepAwake::IsRequested() {
+  std::lock_guard<std::mutex> lock(FLock);
+  return FPid > 0 || FIsNested;
+}
+
+// The helper runs "cat" under the inhibitor: cat ends when its standard input (our pipe)
+// is closed, by the destructor or by the end of this process, crash included, and the lock
+// goes with it. The helper's own messages (no logind here) go to /dev/null. Called with
+// FLock held.
+void TKeepAwake::Request(const std::string& why) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) {
     return;
@@ -76,6 +90,14 @@ TKeepAwake::TKeepAwake(const std::string& why) {
 }
 
 TKeepAwake::~TKeepAwake() {
+  if (FStarter.joinable()) {
+    {
+      std::lock_guard<std::mutex> lock(FLock);
+      FIsCancelled = true;
+    }
+    FCancelled.notify_all();
+    FStarter.join();
+  }
   {
     std::lock_guard<std::mutex> lock(gPendingMutex);
     --gHeld;
