@@ -73,9 +73,28 @@ char32_t NextCodePoint(std::string_view text, size_t& pos) {
 
 template <bool BigEndian>
 std::string Utf16ToUtf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
   const size_t units = bytes.size() / 2;
+  // Written through a pointer into room for the worst case (three bytes per unit): the
+  // databases and logs this decodes hold hundreds of thousands of lines.
+  std::string out(units * 3, '\0');
+  char* next = out.data();
+  const auto put = [&next](char32_t cp) {
+    if (cp < 0x80) {
+      *next++ = static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      *next++ = static_cast<char>(0xC0 | (cp >> 6));
+      *next++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      *next++ = static_cast<char>(0xE0 | (cp >> 12));
+      *next++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      *next++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      *next++ = static_cast<char>(0xF0 | (cp >> 18));
+      *next++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      *next++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      *next++ = static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  };
   auto unit = [&](size_t i) -> char16_t {
     const auto a = static_cast<unsigned char>(bytes[2 * i]);
     const auto b = static_cast<unsigned char>(bytes[2 * i + 1]);
@@ -86,13 +105,15 @@ std::string Utf16ToUtf8(std::string_view bytes) {
     if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units) {
       const char16_t low = unit(i + 1);
       if (low >= 0xDC00 && low <= 0xDFFF) {
-        AppendUtf8(out, 0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(low) - 0xDC00));
+        // Four bytes for two units: within the room reserved.
+        put(0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(low) - 0xDC00));
         ++i;
         continue;
       }
     }
-    AppendUtf8(out, (u >= 0xD800 && u <= 0xDFFF) ? kReplacement : char32_t(u));
+    put((u >= 0xD800 && u <= 0xDFFF) ? kReplacement : char32_t(u));
   }
+  out.resize(static_cast<size_t>(next - out.data()));
   return out;
 }
 
