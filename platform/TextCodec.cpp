@@ -9,22 +9,24 @@
 namespace kiv {
 namespace {
 
-void AppendUtf8(std::string& out, char32_t cp) {
+// Writes the UTF-8 form of Cp (one to four bytes) at Next; returns the end.
+char* PutUtf8(char* next, char32_t cp) {
   if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
+    *next++ = static_cast<char>(cp);
   } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    *next++ = static_cast<char>(0xC0 | (cp >> 6));
+    *next++ = static_cast<char>(0x80 | (cp & 0x3F));
   } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    *next++ = static_cast<char>(0xE0 | (cp >> 12));
+    *next++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *next++ = static_cast<char>(0x80 | (cp & 0x3F));
   } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    *next++ = static_cast<char>(0xF0 | (cp >> 18));
+    *next++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    *next++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *next++ = static_cast<char>(0x80 | (cp & 0x3F));
   }
+  return next;
 }
 
 constexpr char32_t kReplacement = 0xFFFD;
@@ -78,23 +80,6 @@ std::string Utf16ToUtf8(std::string_view bytes) {
   // databases and logs this decodes hold hundreds of thousands of lines.
   std::string out(units * 3, '\0');
   char* next = out.data();
-  const auto put = [&next](char32_t cp) {
-    if (cp < 0x80) {
-      *next++ = static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      *next++ = static_cast<char>(0xC0 | (cp >> 6));
-      *next++ = static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      *next++ = static_cast<char>(0xE0 | (cp >> 12));
-      *next++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      *next++ = static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      *next++ = static_cast<char>(0xF0 | (cp >> 18));
-      *next++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      *next++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      *next++ = static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  };
   auto unit = [&](size_t i) -> char16_t {
     const auto a = static_cast<unsigned char>(bytes[2 * i]);
     const auto b = static_cast<unsigned char>(bytes[2 * i + 1]);
@@ -106,12 +91,12 @@ std::string Utf16ToUtf8(std::string_view bytes) {
       const char16_t low = unit(i + 1);
       if (low >= 0xDC00 && low <= 0xDFFF) {
         // Four bytes for two units: within the room reserved.
-        put(0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(low) - 0xDC00));
+        next = PutUtf8(next, 0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(low) - 0xDC00));
         ++i;
         continue;
       }
     }
-    put((u >= 0xD800 && u <= 0xDFFF) ? kReplacement : char32_t(u));
+    next = PutUtf8(next, (u >= 0xD800 && u <= 0xDFFF) ? kReplacement : char32_t(u));
   }
   out.resize(static_cast<size_t>(next - out.data()));
   return out;
