@@ -335,8 +335,14 @@ TEST_P(CrashConsistencyTest, KilledRunLeavesWholeVersionsAndTheNextRunCompletes)
   const long calls = std::atol(test::ReadBytes(FDir / "count").c_str());
   ASSERT_GT(calls, scenario.KillPoints);
 
+  // A sanitizer build runs every run several times slower: its pass may take every
+  // n-th kill point (KIV_KILL_POINT_STRIDE); the normal pass takes them all.
+  const char* strideText = std::getenv("KIV_KILL_POINT_STRIDE");
+  const int stride = std::max(1, strideText != nullptr ? std::atoi(strideText) : 1);
   int killed = 0;
-  for (int point = 0; point < scenario.KillPoints; ++point) {
+  int tried = 0;
+  for (int point = 0; point < scenario.KillPoints; point += stride) {
+    ++tried;
     const long killAt = 1 + point * (calls - 1) / (scenario.KillPoints - 1);
     SCOPED_TRACE("killed before disk call " + std::to_string(killAt) + " of " +
                  std::to_string(calls));
@@ -351,7 +357,7 @@ TEST_P(CrashConsistencyTest, KilledRunLeavesWholeVersionsAndTheNextRunCompletes)
     if (HasFailure()) break;  // one kill point's report is enough to read
   }
   if (!HasFailure()) {
-    EXPECT_GE(killed, scenario.KillPoints - 2);
+    EXPECT_GE(killed, tried - 2);
   }
 }
 

@@ -85,7 +85,9 @@ class TKivProcess {
     if (preload) {
       all.emplace_back("LD_PRELOAD", FaultShimPath());
       // A sanitizer build wants its runtime first; the fault library only passes calls on.
-      all.emplace_back("ASAN_OPTIONS", "verify_asan_link_order=0");
+      const char* inherited = std::getenv("ASAN_OPTIONS");
+      all.emplace_back("ASAN_OPTIONS", std::string(inherited != nullptr ? inherited : "") +
+                                           ":verify_asan_link_order=0");
     }
     FPid = ::fork();
     if (FPid == 0) {
