@@ -76,21 +76,26 @@ char32_t NextCodePoint(std::string_view text, size_t& pos) {
 template <bool BigEndian>
 std::string Utf16ToUtf8(std::string_view bytes) {
   const size_t units = bytes.size() / 2;
-  // Written through a pointer into room for the worst case (three bytes per unit): the
-  // databases and logs this decodes hold hundreds of thousands of lines.
-  std::string out(units * 3, '\0');
-  char* next = out.data();
+  // Decoded through a pointer into a small buffer and appended in blocks: the databases
+  // and logs this reads hold hundreds of thousands of lines.
+  std::string out;
+  out.reserve(units + units / 2);
+  char buffer[4096];
+  char* next = buffer;
   auto unit = [&](size_t i) -> char16_t {
     const auto a = static_cast<unsigned char>(bytes[2 * i]);
     const auto b = static_cast<unsigned char>(bytes[2 * i + 1]);
     return BigEndian ? static_cast<char16_t>((a << 8) | b) : static_cast<char16_t>((b << 8) | a);
   };
   for (size_t i = 0; i < units; ++i) {
+    if (next > buffer + sizeof(buffer) - 4) {
+      out.append(buffer, next);
+      next = buffer;
+    }
     const char16_t u = unit(i);
     if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units) {
       const char16_t low = unit(i + 1);
       if (low >= 0xDC00 && low <= 0xDFFF) {
-        // Four bytes for two units: within the room reserved.
         next = PutUtf8(next, 0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(low) - 0xDC00));
         ++i;
         continue;
@@ -98,7 +103,7 @@ std::string Utf16ToUtf8(std::string_view bytes) {
     }
     next = PutUtf8(next, (u >= 0xD800 && u <= 0xDFFF) ? kReplacement : char32_t(u));
   }
-  out.resize(static_cast<size_t>(next - out.data()));
+  out.append(buffer, next);
   return out;
 }
 

@@ -17,6 +17,14 @@ TEST(TextCodecTest, Utf16RoundTripKeepsSurrogatePairs) {
   EXPECT_EQ(Utf16LEToUtf8(le), text);
 }
 
+// Long texts decode in blocks: characters of every width must survive the block edges.
+TEST(TextCodecTest, LongMixedTextRoundTripsAcrossDecodingBlocks) {
+  std::string text;
+  const char* const pieces[] = {"a", "\xC3\xA9", "\xE6\x97\xA5", "\xF0\x9F\x98\x80", "\t"};
+  for (int i = 0; i < 20000; ++i) text += pieces[(i * 7 + i / 3) % 5];
+  EXPECT_EQ(Utf16LEToUtf8(Utf8ToUtf16LE(text)), text);
+}
+
 TEST(TextCodecTest, UnpairedSurrogateAndOddByteDoNotCrash) {
   EXPECT_EQ(Utf16LEToUtf8(std::string("\x00\xD8x", 3)), "\xEF\xBF\xBD");
   EXPECT_EQ(Utf16BEToUtf8(std::string("\x00" "A", 2)), "A");
