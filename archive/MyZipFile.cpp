@@ -258,7 +258,8 @@ void TMyZipFile::ReadDirectory() {
   if (dirSize > 0) ReadAt(dirOffset, directory.data(), dirSize);
   const auto* d = reinterpret_cast<const unsigned char*>(directory.data());
   FMembers.clear();
-  FMembers.reserve(count);
+  // The count is the archive's word: no more members than central headers fit.
+  FMembers.reserve(std::min<uint64_t>(count, dirSize / 46));
   size_t pos = 0;
   for (uint64_t i = 0; i < count; ++i) {
     if (pos + 46 > dirSize) FailRead();
@@ -509,29 +510,49 @@ uint64_t TMyZipFile::DataOffset(const TZipMember& member) {
 std::string TMyZipFile::ReadMember(int index) {
   const TZipMember& member = FMembers.at(static_cast<size_t>(index));
   const uint64_t offset = DataOffset(member);
+  // The sizes are the archive's word: the packed data must lie in the file before a
+  // buffer is made for it, and the inflated buffer grows only with what the data really
+  // gives, so a damaged size is refused instead of allocating gigabytes.
+  struct stat st {};
+  if (::fstat(FFd, &st) != 0) FailSystem("zip ファイルを読み取れません", errno);
+  const uint64_t fileSize = static_cast<uint64_t>(st.st_size);
+  if (offset > fileSize || member.CompressedSize > fileSize - offset) FailRead();
   std::string packed(member.CompressedSize, '\0');
   if (!packed.empty()) ReadAt(offset, packed.data(), packed.size());
   std::string data;
   if (member.Method == 0) {
     data = std::move(packed);
   } else if (member.Method == 8) {
-    data.resize(member.Size);
     z_stream z{};
     if (inflateInit2(&z, -15) != Z_OK) FailRead();
-    z.next_in = reinterpret_cast<Bytef*>(packed.data());
-    z.avail_in = static_cast<uInt>(packed.size());
-    z.next_out = reinterpret_cast<Bytef*>(data.data());
-    z.avail_out = static_cast<uInt>(data.size());
-    const int code = inflate(&z, Z_FINISH);
-    const bool isComplete = code == Z_STREAM_END && z.total_out == member.Size;
+    // zlib counts in 32 bits: members past 4 GiB go through in pieces.
+    constexpr uint64_t kPiece = UINT32_MAX;
+    uint64_t consumed = 0;
+    uint64_t produced = 0;
+    int code = Z_OK;
+    while (code == Z_OK) {
+      if (produced == data.size() && data.size() < member.Size) {
+        data.resize(static_cast<size_t>(
+            std::min<uint64_t>(member.Size, std::max<uint64_t>(kChunk, data.size() * 2))));
+      }
+      const uint64_t inPiece = std::min<uint64_t>(packed.size() - consumed, kPiece);
+      const uint64_t outPiece = std::min<uint64_t>(data.size() - produced, kPiece);
+      z.next_in = reinterpret_cast<Bytef*>(packed.data() + consumed);
+      z.avail_in = static_cast<uInt>(inPiece);
+      z.next_out = reinterpret_cast<Bytef*>(data.data() + produced);
+      z.avail_out = static_cast<uInt>(outPiece);
+      code = inflate(&z, Z_NO_FLUSH);
+      consumed += inPiece - z.avail_in;
+      produced += outPiece - z.avail_out;
+    }
     inflateEnd(&z);
-    if (!isComplete) FailRead();
+    if (code != Z_STREAM_END || produced != member.Size) FailRead();
   } else {
     throw TKivError("サポートされていない圧縮形式です\r\n" + FPath + "\r\n" + member.Name);
   }
   if (data.size() != member.Size ||
-      crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(data.data()),
-            static_cast<uInt>(data.size())) != member.Crc) {
+      crc32_z(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(data.data()), data.size()) !=
+          member.Crc) {
     FailRead();
   }
   return data;

@@ -150,12 +150,22 @@ void TMemorySavingLog::PrepareForAppend() {
     return bytes;
   };
 
+  // The file header's first field and its TAB, as the file holds them after the mark.
+  const std::string_view header = kLogFileHeader;
+  const std::string headerWord = Utf8ToUtf16LE(std::string(header.substr(0, header.find('\t') + 1)));
+  const auto hasHeader = [&](long size) {
+    return size >= static_cast<long>(2 + headerWord.size()) &&
+           readAt(2, headerWord.size()) == headerWord;
+  };
+
   OpenStream();
   long size = fileSize();
-  if (size > 0 && (size < 2 || readAt(0, 2) != kByteOrderMark)) {
+  if (size > 0 &&
+      (size < 2 || readAt(0, 2) != kByteOrderMark || (size > 2 && !hasHeader(size)))) {
     // Lines in UTF-16 appended to a file in another encoding (an old CP932 log, a UTF-8
-    // one) would be unreadable: bring it to UTF-16 LE once, through the safe whole-file
-    // replacement, and append to that.
+    // one) would be unreadable, and so would a streamed record after records of the old
+    // layout, which has no file header: bring the file to the current form once, through
+    // the safe whole-file replacement, and append to that.
     FStream.reset();
     TLogLines lines;
     LoadLog(lines, true);
@@ -202,14 +212,30 @@ void TMemorySavingLog::WriteLine(const std::string& utf8) {
 
 TLogRecord TMemorySavingLog::SkipLogData(const TLogLines& lines, size_t header) {
   const size_t start = header + 1;
-  if (start >= lines.Size() && logtext::IsRecordHeader(lines[header])) {
-    // A record header with nothing after it: the run died while starting its record.
-    TLogRecord record;
-    record.Header = header;
-    record.Next = start;
-    record.IsStreamed = true;
-    record.Repair = TLogRepair{header, std::string()};
-    return record;
+  if (logtext::IsRecordHeader(lines[header])) {
+    // The run died while starting its record (Open writes the header and the start line
+    // at once): the header stands alone, or with a torn start line, at the end of the
+    // file or before the record of the next run, which appends after it. Such a record
+    // holds nothing and is dropped; no summary record has a header followed by a header.
+    // A line end torn between its CR and LF leaves a blank line when the next run
+    // finishes it.
+    const auto skipBlank = [&lines](size_t i) {
+      while (i < lines.Size() && lines[i].empty()) ++i;
+      return i;
+    };
+    size_t after = skipBlank(start);
+    if (after < lines.Size() && lines[after].size() < kStartWord.size() &&
+        kStartWord.substr(0, lines[after].size()) == lines[after]) {
+      after = skipBlank(after + 1);
+    }
+    if (after >= lines.Size() || logtext::IsRecordHeader(lines[after])) {
+      TLogRecord record;
+      record.Header = header;
+      record.Next = after;
+      record.IsStreamed = true;
+      record.Repair = TLogRepair{header, std::string()};
+      return record;
+    }
   }
   if (start >= lines.Size() || !logtext::FirstFieldIs(lines[start], kStartWord)) {
     return TBackupLog::SkipLogData(lines, header);

@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build pkg-config git
+  clang libclang-rt-14-dev
   libcrypto++-dev zlib1g-dev libpcre2-dev libarchive-dev libacl1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev fonts-noto-cjk

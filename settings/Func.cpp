@@ -11,6 +11,13 @@ namespace {
 // for ever; after this many expansions the name counts as one that cannot be expanded.
 constexpr int kMaxExpansions = 64;
 
+// A value holding its own token twice doubles the name with every expansion, so the
+// expansion limit alone would still let the name grow to 2^64 copies. No path is longer
+// than this (the longest a Windows path can be, in characters; counted here in bytes); a
+// longer expansion is one
+// that cannot be expanded.
+constexpr size_t kMaxExpandedLength = 32767;
+
 // Windows returns no value at all for an environment variable longer than its buffer.
 constexpr size_t kMaxEnvironmentUnits = 1023;
 
@@ -260,6 +267,9 @@ std::string GetInDirectFolder(const std::string& name, const TInDirectContext& c
         return {};
       }
       text = ReplaceAllNoCase(text, token, value);
+      if (text.size() > kMaxExpandedLength) {
+        return {};
+      }
     }
     return {};
   } catch (...) {

@@ -52,7 +52,8 @@ bool IsInDirectFolder(const std::string& name);
 // a name without tokens comes back unchanged, and so do names whose first ">" stands
 // before the first "<", names with "<" but no ">" and portable-device names. Empty when a
 // token cannot be expanded (unknown or lower-case kind, empty value, INP) or when the
-// expansion does not end (a value holding its own token). Never throws.
+// expansion does not end (a value holding its own token) or grows past 32767 bytes (a value
+// holding its own token twice). Never throws.
 std::string GetInDirectFolder(const std::string& name,
                               const TInDirectContext& context = TInDirectContext());
 

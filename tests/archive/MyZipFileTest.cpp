@@ -1,5 +1,6 @@
 #include "archive/MyZipFile.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -27,6 +28,25 @@ uint32_t Get16(const std::string& bytes, size_t at) {
 }
 uint32_t Get32(const std::string& bytes, size_t at) {
   return Get16(bytes, at) | (Get16(bytes, at + 2) << 16);
+}
+
+void Set32(std::string& bytes, size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
+}
+void Append32(std::string& bytes, uint32_t value) {
+  bytes.append(4, '\0');
+  Set32(bytes, bytes.size() - 4, value);
+}
+void Append64(std::string& bytes, uint64_t value) {
+  Append32(bytes, static_cast<uint32_t>(value));
+  Append32(bytes, static_cast<uint32_t>(value >> 32));
+}
+
+// Peak resident memory of this process so far, in bytes.
+int64_t PeakMemory() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<int64_t>(usage.ru_maxrss) * 1024;
 }
 
 std::string RandomBytes(size_t size, unsigned seed) {
@@ -252,6 +272,62 @@ TEST_F(MyZipFileTest, DamagedArchivesAreRefused) {
   }
   TMyZipFile missing;
   EXPECT_THROW(missing.OpenRead(FTemp / "none.zip"), TSystemError);
+}
+
+// The sizes and the member count of the directory are the archive's word: a damaged one
+// must be refused with the reader's message, not believed with gigabytes of memory (or an
+// exception that is no TKivError).
+TEST_F(MyZipFileTest, DamagedSizesAndCountsCostNoMemory) {
+  Build({{"a", std::string(2000, 'a')}});
+  const std::string good = test::ReadBytes(FArchive);
+  const size_t endRecord = good.size() - 22;
+  const uint32_t dirOffset = Get32(good, good.size() - 6);
+  const uint32_t dirSize = Get32(good, good.size() - 10);
+
+  std::string packedSize = good;
+  Set32(packedSize, dirOffset + 20, 0xFFFFFFF0);
+  std::string size = good;
+  Set32(size, dirOffset + 24, 0xFFFFFFF0);
+  // A Zip64 end record (with its locator) whose member count is absurd.
+  std::string count = good.substr(0, endRecord);
+  Append32(count, 0x06064b50);
+  Append64(count, 44);
+  Append32(count, 45 | (45 << 16));
+  Append32(count, 0);
+  Append32(count, 0);
+  Append64(count, uint64_t{1} << 62);
+  Append64(count, uint64_t{1} << 62);
+  Append64(count, dirSize);
+  Append64(count, dirOffset);
+  Append32(count, 0x07064b50);
+  Append32(count, 0);
+  Append64(count, endRecord);
+  Append32(count, 1);
+  count += good.substr(endRecord);
+
+  struct TCase {
+    const char* Title;
+    const std::string& Bytes;
+    bool IsRefusedAtOpen;
+  };
+  const TCase cases[] = {
+      {"packed size past the end of the file", packedSize, false},
+      {"size far beyond what the data inflates to", size, false},
+      {"member count of the Zip64 end record", count, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Title);
+    test::WriteBytes(FArchive, c.Bytes);
+    const int64_t peak = PeakMemory();
+    TMyZipFile zip;
+    if (c.IsRefusedAtOpen) {
+      EXPECT_THROW(zip.OpenRead(FArchive), TKivError);
+    } else {
+      zip.OpenRead(FArchive);
+      EXPECT_THROW(zip.ReadMember(0), TKivError);
+    }
+    EXPECT_LT(PeakMemory() - peak, 256 << 20);
+  }
 }
 
 TEST(MemberNameTest, SafeNames) {

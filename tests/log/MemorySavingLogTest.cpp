@@ -170,6 +170,41 @@ TEST_F(MemorySavingLogTest, RecordHeaderAloneAtTheEndIsDropped) {
   EXPECT_EQ(RecordNames(), (std::vector<std::string>{"a.lbk", "b.lbk"}));
 }
 
+TEST_F(MemorySavingLogTest, RunThatDiedStartingItsRecordDoesNotBreakTheNextStreamedRun) {
+  // Open writes the record header and the start line at once; the run was killed after
+  // the header (bare header) or inside the start line. The next memory-saving run appends
+  // its record after that, and the log must stay readable and writable.
+  const struct {
+    const char* Name;
+    const char* StartLine;  // nullptr: none
+    size_t CutBytes;        // taken off the end of the file
+  } cases[] = {
+      {"bare header", nullptr, 0},
+      {"header line end torn between CR and LF", nullptr, 2},
+      {"torn start line", "<STA", 4},                      // its CR LF lost
+      {"half a unit of the start line", "<STA", 5},        // half of "A" left
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::filesystem::remove(FLogPath);
+    WriteSummary("a.lbk");
+    std::vector<std::string> lines = LogFileLines(FLogPath);
+    lines.push_back("【2024/03/05 09:00:00】\tdead.lbk\t00:00:00\t0\t0\t0\t0");
+    if (c.StartLine != nullptr) lines.push_back(c.StartLine);
+    std::string bytes = EncodeUtf16LELines(lines);
+    bytes.resize(bytes.size() - c.CutBytes);
+    test::WriteBytes(FLogPath, bytes);
+
+    WriteStreamed("next.lbk");
+    EXPECT_EQ(RecordNames(), (std::vector<std::string>{"a.lbk", "next.lbk"}));
+    EXPECT_EQ(NewLog()->GetLogDataCount(), 2);
+    NewLog()->Read(1, "");
+    EXPECT_EQ(FCopy.Count(), 1);
+    WriteSummary("b.lbk");
+    EXPECT_EQ(RecordNames(), (std::vector<std::string>{"a.lbk", "next.lbk", "b.lbk"}));
+  }
+}
+
 TEST_F(MemorySavingLogTest, OpenPreparesMissingEmptyAndOldFiles) {
   // Missing file and existing empty file: both get the file header first.
   for (bool existing : {false, true}) {
@@ -183,12 +218,17 @@ TEST_F(MemorySavingLogTest, OpenPreparesMissingEmptyAndOldFiles) {
     EXPECT_EQ(lines[0], "KivBackupログファイル\tVer.\t1");
   }
 
-  // An old CP932 log is brought to UTF-16 before anything is appended to it.
-  test::WriteBytes(FLogPath, Utf8ToCp932("【2010/01/02 3:04:05】\told.lbk\r\nコピーファイル\t1\r\n"
-                                         "/a/1.txt\r\nエラーファイル\t0\r\n"));
-  WriteStreamed("mem.lbk");
-  EXPECT_EQ(LogFileLines(FLogPath)[0], "KivBackupログファイル\tVer.\t1");
-  EXPECT_EQ(RecordNames(), (std::vector<std::string>{"old.lbk", "mem.lbk"}));
+  // A log of the old layout (no file header, no deleted section) is brought to the
+  // current form before anything is appended to it, in CP932 as in UTF-16: a streamed
+  // record after old records would make the whole log unreadable.
+  const std::string oldLog =
+      "【2010/01/02 3:04:05】\told.lbk\r\nコピーファイル\t1\r\n/a/1.txt\r\nエラーファイル\t0\r\n";
+  for (const std::string& bytes : {Utf8ToCp932(oldLog), "\xFF\xFE" + Utf8ToUtf16LE(oldLog)}) {
+    test::WriteBytes(FLogPath, bytes);
+    WriteStreamed("mem.lbk");
+    EXPECT_EQ(LogFileLines(FLogPath)[0], "KivBackupログファイル\tVer.\t1");
+    EXPECT_EQ(RecordNames(), (std::vector<std::string>{"old.lbk", "mem.lbk"}));
+  }
 }
 
 TEST_F(MemorySavingLogTest, NamesWithLineBreaksAndTabsStayInTheirFields) {

@@ -58,6 +58,7 @@ class FuncTest : public ::testing::Test {
               {"DATA", "/srv/data"},
               {"LOOP", "<ENV_LOOP>"},
               {"GROW", "x<ENV_GROW>"},
+              {"TWICE", "<ENV_TWICE>/<ENV_TWICE>"},
               {"NESTED", "<SLF>/nested"},
               {"LONG", std::string(1024, 'x')},
               {"JUST", std::string(1023, 'y')}},
@@ -109,6 +110,7 @@ TEST_F(FuncTest, GetInDirectFolderExpandsTokens) {
       {"<ENV_NESTED>/x", "/opt/kiv/nested/x"},  // a value's own token expands in turn
       {"<ENV_LOOP>", ""},                       // would never end
       {"<ENV_GROW>", ""},
+      {"<ENV_TWICE>", ""},  // doubles with every expansion: must stop, not fill memory
       {"<ENV_UNSET>/x", ""},
       {"<ENV_LONG>", ""},  // longer than 1023 characters
       {"<ENV_JUST>", std::string(1023, 'y')},
