@@ -255,19 +255,19 @@ static bool IsWriteMode(const char* mode) {
                              strchr(mode, '+') != nullptr);
 }
 
-FILE* fopen(const char* path, const char* mode) {
+// A stream opened through Open (the real fopen or fopen64), counted when it may write.
+static FILE* OpenStream(FILE* (*open)(const char*, const char*), const char* path,
+                        const char* mode) {
   const bool isWrite = IsWriteMode(mode);
   if (isWrite) Mutation();
-  FILE* file = REAL(fopen)(path, mode);
+  FILE* file = open(path, mode);
   if (file != nullptr) Opened(fileno(file), isWrite ? O_WRONLY : O_RDONLY, AT_FDCWD, path);
   return file;
 }
+
+FILE* fopen(const char* path, const char* mode) { return OpenStream(REAL(fopen), path, mode); }
 FILE* fopen64(const char* path, const char* mode) {
-  const bool isWrite = IsWriteMode(mode);
-  if (isWrite) Mutation();
-  FILE* file = REAL(fopen64)(path, mode);
-  if (file != nullptr) Opened(fileno(file), isWrite ? O_WRONLY : O_RDONLY, AT_FDCWD, path);
-  return file;
+  return OpenStream(REAL(fopen64), path, mode);
 }
 
 int close(int fd) {
