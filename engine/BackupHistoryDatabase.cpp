@@ -120,9 +120,24 @@ std::string TBackupHistoryDatabase::ChooseFileName(const std::string& explicitNa
   return WithSeparator(isAppDataFolder ? appDataFolder : programFolder) + kBackupHistoryDBName;
 }
 
+TBackupHistoryDatabase::TLoadedFile TBackupHistoryDatabase::StatFile() {
+  TLoadedFile file;
+  TFileStat stat;
+  if (FFs.Stat(FFileName, stat) == 0) {
+    file.Exists = true;
+    file.Device = stat.Device;
+    file.Inode = stat.Inode;
+    file.Size = stat.Size;
+    file.MTimeSeconds = stat.MTimeSeconds;
+    file.MTimeNanoseconds = stat.MTimeNanoseconds;
+  }
+  return file;
+}
+
 void TBackupHistoryDatabase::Load() {
   FinishSort(false);
   FDBFileList.Clear();
+  FLoadedFile = StatFile();
   std::string bytes;
   try {
     bytes = FFs.ReadWholeFile(FFileName);
@@ -215,6 +230,7 @@ void TBackupHistoryDatabase::Save() {
     lines.push_back(line);
   }
   FFs.WriteWholeFile(FFileName, EncodeUtf16LELines(lines));
+  FLoadedFile = StatFile();
 }
 
 void TBackupHistoryDatabase::SetFolder(const std::string& folder) {
@@ -367,10 +383,20 @@ void TBackupHistoryDatabase::FinishSort(bool isCopied) {
 bool TBackupHistoryDatabase::UpdateAfterRun(const TFileInfoView& deleted,
                                             const TFileInfoList& copied) {
   WaitLoaded();
-  FinishSort(copied.Count() > 0);
+  if (deleted.empty() && copied.Count() == 0) {
+    FinishSort(false);
+    return false;
+  }
+  // Two runs of one settings file would each rewrite the list they loaded, and the later
+  // save would drop the earlier run's changes.
+  const TFolderLock lock(FFileName);
+  if (StatFile() != FLoadedFile) {
+    Load();  // another run's save: its records, then this run's changes on top
+  } else {
+    FinishSort(copied.Count() > 0);
+  }
   DelBackupFileList(deleted);
   AddBackupFileList(copied);
-  if (deleted.empty() && copied.Count() == 0) return false;
   Save();
   return true;
 }

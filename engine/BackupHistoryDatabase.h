@@ -89,7 +89,9 @@ class TBackupHistoryDatabase : public TBackupHistoryListing {
   // otherwise stopped. Nothing happens without a running sort.
   void FinishSort(bool isCopied);
   // The update after a run: finishes the sort, removes Deleted, adds Copied and saves
-  // when either was not empty. Returns true when the file was written.
+  // when either was not empty. Returns true when the file was written. When another run
+  // saved the file since it was loaded, the file is read again first (under a lock on
+  // its folder), so that neither run's changes are lost.
   bool UpdateAfterRun(const TFileInfoView& deleted, const TFileInfoList& copied);
 
  private:
@@ -102,6 +104,18 @@ class TBackupHistoryDatabase : public TBackupHistoryListing {
   const TBackupInfo* FBackupInfo = nullptr;
   bool FIsSilent = false;
   std::unique_ptr<TThreadSortFileInfoList> FSortThread;
+  // The file as Load found it (Exists false: there was none), to see another run's save.
+  struct TLoadedFile {
+    bool Exists = false;
+    uint64_t Device = 0;
+    uint64_t Inode = 0;
+    int64_t Size = 0;
+    int64_t MTimeSeconds = 0;
+    int32_t MTimeNanoseconds = 0;
+    bool operator==(const TLoadedFile&) const = default;
+  };
+  TLoadedFile StatFile();
+  TLoadedFile FLoadedFile;
   std::thread FLoadThread;
   std::exception_ptr FLoadError;
   bool FIsLoadFailed = false;

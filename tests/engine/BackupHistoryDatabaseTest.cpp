@@ -238,6 +238,37 @@ TEST_F(BackupHistoryDatabaseTest, UpdateAfterRunRemovesAddsAndSavesOnlyOnChange)
   EXPECT_EQ(reloaded.DBFileList().GetFileName("/d/dir1/f8")->Size, 6);
 }
 
+// Two runs of one settings file load the database at the same time; each one's update
+// keeps what the other saved in the meantime.
+TEST_F(BackupHistoryDatabaseTest, UpdatesOfTwoRunsThatLoadedTogetherAreBothKept) {
+  const TDateTime time = EncodeDateTime(2024, 2, 2, 12, 0, 0);
+  TFileInfoList initial;
+  initial.Add(Record("/d/", "", "shared", time));
+  initial.Add(Record("/d/", "", "gone-in-second", time));
+  FDB.AddBackupFileList(initial);
+  FDB.Save();
+
+  TBackupHistoryDatabase first, second;
+  for (TBackupHistoryDatabase* db : {&first, &second}) {
+    db->SetFileName(FDB.FileName());
+    db->Load();
+  }
+  TFileInfoList copiedFirst, copiedSecond;
+  copiedFirst.Add(Record("/d/", "", "from-first", time));
+  copiedSecond.Add(Record("/d/", "", "from-second", time));
+  EXPECT_TRUE(first.UpdateAfterRun({}, copiedFirst));
+  const TFileInfoView deleted = {&initial[1]};
+  EXPECT_TRUE(second.UpdateAfterRun(deleted, copiedSecond));
+
+  TBackupHistoryDatabase reloaded;
+  reloaded.SetFileName(FDB.FileName());
+  reloaded.Load();
+  TNames names;
+  for (const auto& record : reloaded.DBFileList()) names.push_back(record->Name());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (TNames{"from-first", "from-second", "shared"}));
+}
+
 TEST_F(BackupHistoryDatabaseTest, ResetBuildingReplacesOnlyTheRecordsItScans) {
   Write(FDest, "top.txt");
   Write(FDest, "sub/inner.txt");
