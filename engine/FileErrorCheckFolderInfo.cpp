@@ -92,16 +92,13 @@ void TFileErrorCheckFolderInfo::CheckOpenFolder(TDirectoryHandle& folder, const 
       if (!IsSubFolder) continue;
       const std::string childPath = JoinFolderLine(path, entry.Name);  // the entry is reused below
       std::unique_ptr<TDirectoryHandle> child;
-      const int openCode = Walker->OpenSubFolder(folder, entry.Name, child);
+      const int openCode = OpenSubFolderOnce(folder, entry.Name, ancestors, child);
       if (openCode != 0) {
         FolderFailed(openCode, childPath);
         continue;
       }
-      const TFolderId id{child->Device, child->Inode};
-      if (std::find(ancestors.begin(), ancestors.end(), id) != ancestors.end()) {
-        continue;  // a link back up the path: already checked through the ancestor
-      }
-      ancestors.push_back(id);
+      if (!child) continue;  // a link back up the path: already checked through the ancestor
+      ancestors.push_back({child->Device, child->Inode});
       CheckOpenFolder(*child, childPath, ancestors);
       ancestors.pop_back();
       if (Terminated()) return;

@@ -67,8 +67,6 @@ class TFileErrorCheckFolderInfo : public TFolderInfo {
   void ScanFolder(const std::string& path) override;
 
  private:
-  using TFolderId = std::pair<uint64_t, uint64_t>;  // device, inode
-
   // Checks the open folder Path and, recursively, its sub-folders. Ancestors holds the
   // identities of the open folders from the root down to this one.
   void CheckOpenFolder(TDirectoryHandle& folder, const std::string& path,

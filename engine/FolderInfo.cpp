@@ -172,6 +172,18 @@ void TFolderInfo::ListArchive() {
   zip.Close();
 }
 
+int TFolderInfo::OpenSubFolderOnce(TDirectoryHandle& folder, std::string_view name,
+                                   const std::vector<TFolderId>& ancestors,
+                                   std::unique_ptr<TDirectoryHandle>& child) {
+  const int code = Walker->OpenSubFolder(folder, name, child);
+  if (code == 0 &&
+      std::find(ancestors.begin(), ancestors.end(), TFolderId{child->Device, child->Inode}) !=
+          ancestors.end()) {
+    child.reset();
+  }
+  return code;
+}
+
 std::string TFolderInfo::BrokenFolderMessage(int code, const std::string& path) const {
   return "フォルダのチェックに失敗しました[" + std::to_string(code) +
          "]\r\nフォルダが壊れている可能性があります\r\n" + path;
@@ -248,16 +260,13 @@ void TFolderInfo::ScanOpenFolder(TDirectoryHandle& folder, const std::string& re
         if (!IsSubFolder) break;
         const std::string childName(entry.Name);  // the entry is reused by the child's walk
         std::unique_ptr<TDirectoryHandle> child;
-        FLastCode = Walker->OpenSubFolder(folder, childName, child);
+        FLastCode = OpenSubFolderOnce(folder, childName, ancestors, child);
         if (FLastCode != 0) {
           FolderFailed(FLastCode, childRelative, FullPath(childRelative) + "/");
           break;
         }
-        const TFolderId id{child->Device, child->Inode};
-        if (std::find(ancestors.begin(), ancestors.end(), id) != ancestors.end()) {
-          break;  // a link back up the path: already listed through the ancestor
-        }
-        ancestors.push_back(id);
+        if (!child) break;
+        ancestors.push_back({child->Device, child->Inode});
         ScanOpenFolder(*child, childRelative, ancestors);
         ancestors.pop_back();
         if (Terminated()) return;

@@ -112,9 +112,16 @@ class TFolderInfo : public TBasisFolderInfo {
   // The text of the error that ends a scan on a broken medium; Path names the place.
   virtual std::string BrokenFolderMessage(int code, const std::string& path) const;
 
- private:
   using TFolderId = std::pair<uint64_t, uint64_t>;  // device, inode
 
+  // Opens the sub-folder Name of the open Folder into Child for a walk that keeps the
+  // identities of its open folders (Ancestors, root first): a link leading back up the
+  // path leaves Child empty (it was walked through the ancestor). Returns the open code.
+  int OpenSubFolderOnce(TDirectoryHandle& folder, std::string_view name,
+                        const std::vector<TFolderId>& ancestors,
+                        std::unique_ptr<TDirectoryHandle>& child);
+
+ private:
   // Lists one open folder (relative path Relative) and, recursively, its sub-folders.
   // Ancestors holds the identities of the open folders from the root down to this one.
   void ScanOpenFolder(TDirectoryHandle& folder, const std::string& relative,

@@ -75,7 +75,7 @@ void TMinimumFolderInfo::CountOpenFolder(TDirectoryHandle& folder, const std::st
       if (!IsSubFolder) continue;
       const std::string childPath = JoinFolderLine(path, entry.Name);  // the entry is reused below
       std::unique_ptr<TDirectoryHandle> child;
-      const int openCode = Walker->OpenSubFolder(folder, entry.Name, child);
+      const int openCode = OpenSubFolderOnce(folder, entry.Name, ancestors, child);
       if (openCode != 0) {
         if (IsBrokenFolderCode(openCode)) {
           failure = openCode;
@@ -83,11 +83,8 @@ void TMinimumFolderInfo::CountOpenFolder(TDirectoryHandle& folder, const std::st
         }
         continue;
       }
-      const TFolderId id{child->Device, child->Inode};
-      if (std::find(ancestors.begin(), ancestors.end(), id) != ancestors.end()) {
-        continue;  // a link back up the path: counted through the ancestor
-      }
-      ancestors.push_back(id);
+      if (!child) continue;  // a link back up the path: counted through the ancestor
+      ancestors.push_back({child->Device, child->Inode});
       CountOpenFolder(*child, childPath, ancestors);
       ancestors.pop_back();
       if (Terminated()) return;

@@ -38,8 +38,6 @@ class TMinimumFolderInfo : public TFolderInfo {
   void ScanFolder(const std::string& path) override;
 
  private:
-  using TFolderId = std::pair<uint64_t, uint64_t>;  // device, inode
-
   void CountOpenFolder(TDirectoryHandle& folder, const std::string& path,
                        std::vector<TFolderId>& ancestors);
   // True when the files of Folder (a full path) are left out by an excluded-folder line.
