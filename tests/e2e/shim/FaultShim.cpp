@@ -318,8 +318,9 @@ ssize_t pwrite64(int fd, const void* data, size_t count, off64_t offset) {
 }
 
 // Vectored writes are rare here; under the full-disk folder they fail whole.
-ssize_t writev(int fd, const struct iovec* vector, int count) {
-  if (KindOf(fd) == 0) return REAL(writev)(fd, vector, count);
+extern "C++" {
+template <typename TCall>
+ssize_t WholeWrite(int fd, const struct iovec* vector, int count, TCall call) {
   Mutation();
   size_t total = 0;
   for (int i = 0; i < count; ++i) total += vector[i].iov_len;
@@ -327,22 +328,20 @@ ssize_t writev(int fd, const struct iovec* vector, int count) {
     errno = ENOSPC;
     return -1;
   }
-  const ssize_t done = REAL(writev)(fd, vector, count);
+  const ssize_t done = call();
   Wrote(fd, done);
   return done;
 }
+}
+
+ssize_t writev(int fd, const struct iovec* vector, int count) {
+  if (KindOf(fd) == 0) return REAL(writev)(fd, vector, count);
+  return WholeWrite(fd, vector, count, [&] { return REAL(writev)(fd, vector, count); });
+}
 ssize_t pwritev(int fd, const struct iovec* vector, int count, off_t offset) {
   if (KindOf(fd) == 0) return REAL(pwritev)(fd, vector, count, offset);
-  Mutation();
-  size_t total = 0;
-  for (int i = 0; i < count; ++i) total += vector[i].iov_len;
-  if (Allowance(fd, total) != static_cast<ssize_t>(total)) {
-    errno = ENOSPC;
-    return -1;
-  }
-  const ssize_t done = REAL(pwritev)(fd, vector, count, offset);
-  Wrote(fd, done);
-  return done;
+  return WholeWrite(fd, vector, count,
+                    [&] { return REAL(pwritev)(fd, vector, count, offset); });
 }
 
 ssize_t copy_file_range(int in, off64_t* inOffset, int out, off64_t* outOffset, size_t count,
