@@ -32,10 +32,11 @@ namespace fs = std::filesystem;
 class TScratchDir {
  public:
   TScratchDir() {
+    // A container's /dev/shm is often 64 MiB, too small for the runs of these tests.
     std::error_code error;
-    const fs::path base = fs::is_directory("/dev/shm", error) && ::access("/dev/shm", W_OK) == 0
-                              ? fs::path("/dev/shm")
-                              : fs::temp_directory_path();
+    const bool isRoomy = fs::is_directory("/dev/shm", error) && ::access("/dev/shm", W_OK) == 0 &&
+                         fs::space("/dev/shm", error).available >= (512ull << 20) && !error;
+    const fs::path base = isRoomy ? fs::path("/dev/shm") : fs::temp_directory_path();
     std::string pattern = (base / "kivtest-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) std::abort();
     FPath = pattern;
