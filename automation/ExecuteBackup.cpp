@@ -103,7 +103,7 @@ class TStreamedLogRecord : public TRunLogStream {
 std::string FileListDBFileName(const TRunOptions& options, const TInDirectContext& context) {
   const std::string& named = options.FileListDBFileName;
   return TBackupHistoryDatabase::ChooseFileName(
-      IsInDirectFolder(named) ? GetInDirectFolder(named, context) : named,
+      GetInDirectFolder(named, context),
       options.IsAppDataFolder, context.SystemInfo->AppDataFolder(),
       context.SystemInfo->ProgramFolder());
 }
@@ -165,16 +165,14 @@ bool TBackupRunner::CheckEntries(const TRunSwitches& switches, TRunResult& resul
 
 bool TBackupRunner::ResolveAndCheck(TBackupInfo& info, const TRunSwitches& switches,
                                     TRunResult& result) {
-  auto expand = [&](const std::string& input) {
-    return IsInDirectFolder(input) ? GetInDirectFolder(input, FContext) : input;
-  };
   std::string device, devicePath;
   info.IsWpdSourceFolder = GetWpdInDirectFolder(info.InputSourceFolder, device, devicePath);
   info.WpdSourceDeviceName = info.IsWpdSourceFolder ? device : "";
   info.WpdSourcePath = info.IsWpdSourceFolder ? devicePath : "";
   // "<INP>" asks the user for a path when the file is opened; a silent run cannot ask, so
   // it expands to nothing and the entry fails here like any other unusable token.
-  info.SourceFolder = info.IsWpdSourceFolder ? info.InputSourceFolder : expand(info.InputSourceFolder);
+  info.SourceFolder = info.IsWpdSourceFolder ? info.InputSourceFolder
+                                             : GetInDirectFolder(info.InputSourceFolder, FContext);
   if (info.SourceFolder.empty()) {
     Fail(result, beInDirectParse, "バックアップ元フォルダの間接指定の設定が正しくありません", info.Title);
     return false;
@@ -183,12 +181,12 @@ bool TBackupRunner::ResolveAndCheck(TBackupInfo& info, const TRunSwitches& switc
     Fail(result, beInDirectParse, "バックアップ先フォルダではWPDの間接指定を設定できません", info.Title);
     return false;
   }
-  info.DestFolder = expand(info.InputDestFolder);
+  info.DestFolder = GetInDirectFolder(info.InputDestFolder, FContext);
   if (info.DestFolder.empty()) {
     Fail(result, beInDirectParse, "バックアップ先フォルダの間接指定の設定が正しくありません", info.Title);
     return false;
   }
-  info.OverrideHistoryFolder = expand(info.InputOverrideHistoryFolder);
+  info.OverrideHistoryFolder = GetInDirectFolder(info.InputOverrideHistoryFolder, FContext);
 
   // Network shares are mounted by the desktop; a run can only use one that is there.
   if (info.IsNetworkLogin && !FFs.IsDirectory(info.DestFolder) &&
@@ -266,9 +264,7 @@ bool TBackupRunner::ResolveAndCheck(TBackupInfo& info, const TRunSwitches& switc
 
 void TBackupRunner::WriteLog(TRunResult& result, TBackup* backup, TDateTime elapsed) {
   if (!FEnviron.IsLogWrite) return;
-  const std::string logFileName = IsInDirectFolder(FEnviron.LogFileName)
-                                      ? GetInDirectFolder(FEnviron.LogFileName, FContext)
-                                      : FEnviron.LogFileName;
+  const std::string logFileName = GetInDirectFolder(FEnviron.LogFileName, FContext);
   TFileInfoList copied, failed, deleted;
   TMemorySavingLog log(FFs);
   log.SetLogFileName(logFileName);
@@ -422,9 +418,7 @@ TRunResult TBackupRunner::ExecuteMemorySavingBackup(const TRunSwitches& switches
   TMemorySavingLog log(FFs);
   std::unique_ptr<TStreamedLogRecord> record;
   if (FEnviron.IsLogWrite) {
-    log.SetLogFileName(IsInDirectFolder(FEnviron.LogFileName)
-                           ? GetInDirectFolder(FEnviron.LogFileName, FContext)
-                           : FEnviron.LogFileName);
+    log.SetLogFileName(GetInDirectFolder(FEnviron.LogFileName, FContext));
     log.SetDataFileName(FSettingsFileName);
     log.SetErrorNo(result.ErrorNo);
     log.SetClock(FClock);

@@ -89,9 +89,7 @@ int RebuildFileListDB(const TCommandLineOptions& options) {
     for (int i = 0; i < entries.Count(); ++i) {
       const TBackupInfo& info = entries[i];
       // A destination with tokens is rebuilt where runs resolve it to.
-      database.SetFolder(IsInDirectFolder(info.InputDestFolder)
-                             ? GetInDirectFolder(info.InputDestFolder, context)
-                             : info.InputDestFolder);
+      database.SetFolder(GetInDirectFolder(info.InputDestFolder, context));
       database.SetIsSubFolder(info.IsSubFolder);
       try {
         database.ResetBuilding();
