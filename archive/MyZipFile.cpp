@@ -60,18 +60,24 @@ char FoldName(char c) {
   return c;
 }
 
+// The fields both headers of a member share, in their order: flags, method, time, CRC
+// and the two sizes (the Zip64 mark when the sizes travel in the extra field).
+void PutMemberFields(std::string& out, const TZipMember& member, bool isZip64Size) {
+  Put16(out, member.Flags);
+  Put16(out, member.Method);
+  Put32(out, member.DosDateTime);
+  Put32(out, member.Crc);
+  Put32(out, isZip64Size ? kMax32 : static_cast<uint32_t>(member.CompressedSize));
+  Put32(out, isZip64Size ? kMax32 : static_cast<uint32_t>(member.Size));
+}
+
 // The local header of a new member; Zip64 sizes travel in an extra field.
 std::string LocalHeader(const TZipMember& member, bool isZip64) {
   std::string out;
   out.reserve(30 + member.Name.size() + 20);
   Put32(out, kLocalSignature);
   Put16(out, isZip64 ? kVersionZip64 : kVersion);
-  Put16(out, member.Flags);
-  Put16(out, member.Method);
-  Put32(out, member.DosDateTime);
-  Put32(out, member.Crc);
-  Put32(out, isZip64 ? kMax32 : static_cast<uint32_t>(member.CompressedSize));
-  Put32(out, isZip64 ? kMax32 : static_cast<uint32_t>(member.Size));
+  PutMemberFields(out, member, isZip64);
   Put16(out, static_cast<uint32_t>(member.Name.size()));
   Put16(out, isZip64 ? 20 : 0);
   out += member.Name;
@@ -97,12 +103,7 @@ void CentralHeader(std::string& out, const TZipMember& member) {
   Put32(out, kCentralSignature);
   Put16(out, isZip64 ? kVersionZip64 : kVersion);  // made by: MS-DOS host (0)
   Put16(out, isZip64 ? kVersionZip64 : kVersion);
-  Put16(out, member.Flags);
-  Put16(out, member.Method);
-  Put32(out, member.DosDateTime);
-  Put32(out, member.Crc);
-  Put32(out, bigSize ? kMax32 : static_cast<uint32_t>(member.CompressedSize));
-  Put32(out, bigSize ? kMax32 : static_cast<uint32_t>(member.Size));
+  PutMemberFields(out, member, bigSize);
   Put16(out, static_cast<uint32_t>(member.Name.size()));
   Put16(out, isZip64 ? static_cast<uint32_t>(extra.size() + 4) : 0);
   Put16(out, 0);  // comment
