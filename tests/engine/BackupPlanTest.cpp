@@ -12,6 +12,8 @@
 namespace kiv {
 namespace {
 
+using test::Lines;
+
 using test::RelativeNames;
 
 const TDateTime kTime = EncodeDateTime(2024, 5, 1, 12, 0, 0);
@@ -37,14 +39,6 @@ void AddLines(TFolderList& list, const std::vector<std::string>& lines, const TB
   for (const std::string& line : lines) {
     list.Add(line, info);
   }
-}
-
-std::vector<std::string> Lines(TFolderList& list) {
-  std::vector<std::string> lines;
-  for (const TFolderLine& line : list.Lines()) {
-    lines.push_back(line.Line);
-  }
-  return lines;
 }
 
 using TNames = std::vector<std::string>;

@@ -1,6 +1,6 @@
 #pragma once
-// Helpers of the engine tests: the names a record list holds, and a fixture with an empty
-// source and destination folder.
+// Helpers of the engine tests: the names a record list holds, the lines of a folder list,
+// and a fixture with an empty source and destination folder.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 
 #include "TestSupport.h"
 #include "engine/FileInfoList.h"
+#include "engine/FolderList.h"
 
 namespace kiv::test {
 
@@ -26,6 +27,13 @@ inline std::vector<std::string> SortedRelativeNames(const TFileInfoList& list) {
   std::vector<std::string> names = RelativeNames(list);
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// The lines of a folder list, in its (sorted) order.
+inline std::vector<std::string> Lines(TFolderList& list) {
+  std::vector<std::string> lines;
+  for (const TFolderLine& line : list.Lines()) lines.push_back(line.Line);
+  return lines;
 }
 
 // A fixture whose test starts with empty folders FSource and FDest in a temporary folder.

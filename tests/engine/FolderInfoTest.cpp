@@ -22,17 +22,12 @@
 namespace kiv {
 namespace {
 
+using test::Lines;
 using test::SortedRelativeNames;
 
 namespace fs = std::filesystem;
 using test::TTempDir;
 using test::WriteBytes;
-
-std::vector<std::string> Lines(TFolderList& list) {
-  std::vector<std::string> lines;
-  for (const TFolderLine& line : list.Lines()) lines.push_back(line.Line);
-  return lines;
-}
 
 // A walker that fails chosen calls: opening a named sub-folder, or reading after a number
 // of entries of a named folder; an optional hook runs on every entry read.

@@ -19,19 +19,12 @@
 namespace kiv {
 namespace {
 
+using test::Lines;
 using test::SortedRelativeNames;
 
 namespace fs = std::filesystem;
 using TNames = std::vector<std::string>;
 const std::string kMarker(kHistoryMarkerName);
-
-TNames Lines(TFolderList& list) {
-  TNames lines;
-  for (const TFolderLine& line : list.Lines()) {
-    lines.push_back(line.Line);
-  }
-  return lines;
-}
 
 // Fails opening the sub-folders of one name, as a folder without read permission does
 // (the tests run as root, who may read everything).
