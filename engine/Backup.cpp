@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <map>
 #include <set>
 #include <unordered_set>
@@ -517,28 +518,37 @@ bool TBackup::IsDestinationChanged() {
 }
 
 void TBackup::SyncDestinations() {
+  std::vector<const TBackupInfo*> infos;
+  for (const auto& entry : FPlan.InfoAndFileList()) infos.push_back(entry->BackupInfo);
+  SyncDestinationFileSystems(FFs, infos, [this](std::unique_ptr<TBackupFileInfo> failure) {
+    ErrorFileList().Add(std::move(failure));
+  });
+}
+
+void SyncDestinationFileSystems(
+    TFileSystem& fs, const std::vector<const TBackupInfo*>& entries,
+    const std::function<void(std::unique_ptr<TBackupFileInfo>)>& failed) {
   std::set<uint64_t> devices;
-  for (const auto& entry : FPlan.InfoAndFileList()) {
-    const TBackupInfo& info = *entry->BackupInfo;
+  for (const TBackupInfo* info : entries) {
     TFileStat stat;
-    if (FFs.StatTarget(info.DestFolder, stat) != 0 || !devices.insert(stat.Device).second) {
+    if (fs.StatTarget(info->DestFolder, stat) != 0 || !devices.insert(stat.Device).second) {
       continue;
     }
-    const int code = FFs.SyncFileSystem(info.DestFolder);
+    const int code = fs.SyncFileSystem(info->DestFolder);
     if (code != 0) {
       // The copies may not have reached the disk: the run must not look successful.
       TBackupFileInfo folder;
-      folder.BackupInfo = &info;
-      const size_t slash = info.DestFolder.rfind('/');
-      if (slash == std::string::npos || info.DestFolder == "/") {
-        folder.SetFileName(std::string(), std::string(), info.DestFolder);
+      folder.BackupInfo = info;
+      const size_t slash = info->DestFolder.rfind('/');
+      if (slash == std::string::npos || info->DestFolder == "/") {
+        folder.SetFileName(std::string(), std::string(), info->DestFolder);
       } else if (slash == 0) {
-        folder.SetFileName("/", std::string(), info.DestFolder.substr(1));
+        folder.SetFileName("/", std::string(), info->DestFolder.substr(1));
       } else {
-        folder.SetFileName(std::string(), info.DestFolder.substr(0, slash),
-                           info.DestFolder.substr(slash + 1));
+        folder.SetFileName(std::string(), info->DestFolder.substr(0, slash),
+                           info->DestFolder.substr(slash + 1));
       }
-      ErrorFileList().Add(MakeErrorRecord(folder, code));
+      failed(MakeErrorRecord(folder, code));
     }
   }
 }

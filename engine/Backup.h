@@ -12,9 +12,11 @@
 // Nothing here talks to a window: a TProgress shows what happens and carries stop and
 // pause, and the overwrite question goes through a callback.
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/BackupInfoAndFile.h"
 #include "engine/BackupPlan.h"
@@ -216,5 +218,11 @@ class TBackup {
   int FDeleteFileCount = 0;
   int FErrorFileCount = 0;
 };
+
+// Flushes the file system of each entry's destination folder, once per device. Each flush
+// that fails gives Failed an error record naming the folder, with the code in Attr.
+void SyncDestinationFileSystems(
+    TFileSystem& fs, const std::vector<const TBackupInfo*>& entries,
+    const std::function<void(std::unique_ptr<TBackupFileInfo>)>& failed);
 
 }  // namespace kiv

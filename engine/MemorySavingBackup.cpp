@@ -178,28 +178,16 @@ void TMemorySavingBackup::SyncDestinations() {
   if (!FIsDestinationChanged) {
     return;  // nothing of ours to wait for
   }
-  std::set<uint64_t> devices;
-  for (const TBackupInfo* entry : FEntries) {
-    TFileStat stat;
-    if (FFs.StatTarget(entry->DestFolder, stat) != 0 || !devices.insert(stat.Device).second) {
-      continue;
-    }
-    if (const int code = FFs.SyncFileSystem(entry->DestFolder); code != 0) {
-      // The copies may not have reached the disk: the run must not look successful.
-      ++FErrorFileCount;
-      if (FLog != nullptr) {
-        TBackupFileInfo folder;
-        folder.BackupInfo = entry;
-        folder.SetFolder(MakeFolder(entry->DestFolder, std::string()));
-        folder.Attr = code;
-        try {
-          FLog->Failed(folder);
-        } catch (...) {
-          // The count still tells the caller.
-        }
+  SyncDestinationFileSystems(FFs, FEntries, [this](std::unique_ptr<TBackupFileInfo> failure) {
+    ++FErrorFileCount;
+    if (FLog != nullptr) {
+      try {
+        FLog->Failed(*failure);
+      } catch (...) {
+        // The count still tells the caller.
       }
     }
-  }
+  });
 }
 
 }  // namespace kiv
