@@ -45,7 +45,7 @@ bool IsWithin(const std::filesystem::path& inner, const std::filesystem::path& o
 
 // Deletes the history folders that outlived their entry's retention period, before the
 // run adds new ones. A marker that cannot be read ends the run (TSystemError).
-void ExpireHistory(const std::vector<const TBackupInfo*>& entries, TFileSystem& fs,
+void ExpireHistory(const std::vector<TBackupInfo*>& entries, TFileSystem& fs,
                    TProgress* progress, TDateTime now) {
   for (const TBackupInfo* entry : entries) {
     const TBackupInfo& info = *entry;
@@ -328,21 +328,15 @@ TRunResult TBackupRunner::ExecuteBackup(const TRunSwitches& switches) {
   backup.SetWorkDir(FOptions.WorkDir);
   backup.SetIsFolderAttributeCopy(FOptions.IsFolderAttributeCopy);
   backup.SetIsFileCreationTimeCopy(FOptions.IsFileCreationTimeCopy);
-  for (int i = 0; i < FEntries.Count(); ++i) {
-    TBackupInfo& info = FEntries[i];
-    if (ResolveAndCheck(info, switches, result)) {
-      backup.AddBackupInfo(info);
-    }
-  }
+  const std::vector<TBackupInfo*> accepted = ResolveEntries(switches, result);
+  for (TBackupInfo* info : accepted) backup.AddBackupInfo(*info);
   backup.SetIsMirroringOverrideHistory(FOptions.IsMirroringOverrideHistory);
 
-  // Entries with the fast file check take their destination listing from the database
-  // (memory-saving runs refuse them above). A broken database stops the run before it
-  // starts; a missing one is simply empty.
+  // Entries with the fast file check take their destination listing from the database.
+  // A broken database stops the run before it starts; a missing one is simply empty.
   std::unique_ptr<TBackupHistoryDatabase> database;
-  if (!switches.IsMemorySaving &&
-      std::any_of(backup.InfoAndFileList().begin(), backup.InfoAndFileList().end(),
-                  [](const auto& entry) { return entry->BackupInfo->IsHighSpeedFileCheck; })) {
+  if (std::any_of(accepted.begin(), accepted.end(),
+                  [](const TBackupInfo* info) { return info->IsHighSpeedFileCheck; })) {
     database = std::make_unique<TBackupHistoryDatabase>(FFs);
     database->SetFileName(FileListDBFileName(FOptions, FContext));
     database->StartLoad();  // overlaps the first source scan
@@ -360,8 +354,6 @@ TRunResult TBackupRunner::ExecuteBackup(const TRunSwitches& switches) {
     }
     // The sorted list is needed only to add copied files; it overlaps the copying.
     if (database && !backup.CopyFileList().empty()) database->StartSort();
-    std::vector<const TBackupInfo*> accepted;
-    for (const auto& entry : backup.InfoAndFileList()) accepted.push_back(entry->BackupInfo);
     ExpireHistory(accepted, FFs, switches.IsSilent ? nullptr : FProgress, FClock());
     backup.Backup();
   } catch (const TKivError& error) {
@@ -396,6 +388,15 @@ TRunResult TBackupRunner::ExecuteBackup(const TRunSwitches& switches) {
   return result;
 }
 
+std::vector<TBackupInfo*> TBackupRunner::ResolveEntries(const TRunSwitches& switches,
+                                                       TRunResult& result) {
+  std::vector<TBackupInfo*> accepted;
+  for (int i = 0; i < FEntries.Count(); ++i) {
+    if (ResolveAndCheck(FEntries[i], switches, result)) accepted.push_back(&FEntries[i]);
+  }
+  return accepted;
+}
+
 TRunResult TBackupRunner::ExecuteMemorySavingBackup(const TRunSwitches& switches,
                                                      TRunResult& result) {
   TOverrideHistoryFolders history(FFs);
@@ -403,14 +404,8 @@ TRunResult TBackupRunner::ExecuteMemorySavingBackup(const TRunSwitches& switches
   run.SetIsSilent(switches.IsSilent);
   run.SetProgress(FProgress);
   run.SetOverrideHistory(&history);
-  std::vector<const TBackupInfo*> accepted;
-  for (int i = 0; i < FEntries.Count(); ++i) {
-    TBackupInfo& info = FEntries[i];
-    if (ResolveAndCheck(info, switches, result)) {
-      accepted.push_back(&info);
-      run.AddBackupInfo(info);
-    }
-  }
+  const std::vector<TBackupInfo*> accepted = ResolveEntries(switches, result);
+  for (const TBackupInfo* info : accepted) run.AddBackupInfo(*info);
   run.SetIsMirroringOverrideHistory(FOptions.IsMirroringOverrideHistory);
 
   // The record goes into the log while the run proceeds, so that no list of the whole

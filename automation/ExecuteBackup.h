@@ -89,6 +89,8 @@ class TBackupRunner {
   // Resolves the folders of Info and checks it; false (with the error number and message
   // in Result) when it must be left out.
   bool ResolveAndCheck(TBackupInfo& info, const TRunSwitches& switches, TRunResult& result);
+  // ResolveAndCheck over every entry in list order; the entries that passed.
+  std::vector<TBackupInfo*> ResolveEntries(const TRunSwitches& switches, TRunResult& result);
   void Fail(TRunResult& result, TErrorNoBeforBackup errorNo, const std::string& message,
             const std::string& subject);
   void WriteLog(TRunResult& result, TBackup* backup, TDateTime elapsed);
