@@ -35,7 +35,7 @@ void AddRecord(kiv::TFileInfoList& list, const kiv::TFolderRef& folder, std::str
   auto record = std::make_unique<kiv::TBackupFileInfo>();
   record->SetFolder(folder);
   record->SetName(std::move(name));
-  record->Time = time;
+  record->MTime = kiv::FileTimeFromLocal(time);
   record->Size = size;
   list.Add(std::move(record));
 }

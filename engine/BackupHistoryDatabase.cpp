@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -153,6 +154,8 @@ void TBackupHistoryDatabase::Load() {
   std::string lastPath;
   TFolderRef lastFolder;
   std::string_view fields[5];
+  // The file keeps local date-times; the records hold instants.
+  auto times = std::make_unique<TFileTimeConverter>();
   for (const std::string_view line : lines) {
     int count = 0;
     size_t start = 0;
@@ -204,7 +207,7 @@ void TBackupHistoryDatabase::Load() {
     record->SetFolder(lastFolder);
     record->SetName(std::string(name));
     record->Size = size;
-    record->Time = time;
+    record->MTime = times->FromLocal(time);
     record->Attr = attr;
     FDBFileList.Add(std::move(record));
   }
@@ -216,6 +219,7 @@ void TBackupHistoryDatabase::Save() {
   std::vector<std::string> lines;
   lines.reserve(FDBFileList.Count());
   std::string line;
+  auto times = std::make_unique<TFileTimeConverter>();
   for (const auto& record : FDBFileList) {
     line.clear();
     line += record->Path();
@@ -224,7 +228,7 @@ void TBackupHistoryDatabase::Save() {
     line += '\t';
     line += std::to_string(record->Size);
     line += '\t';
-    line += std::to_string(static_cast<int32_t>(DateTimeToDosDateTime(record->Time)));
+    line += std::to_string(static_cast<int32_t>(DateTimeToDosDateTime(times->ToLocal(record->MTime))));
     line += '\t';
     line += std::to_string(record->Attr);
     lines.push_back(line);

@@ -411,7 +411,7 @@ bool TCopyFiles::AskOverwrite(const std::string& dest, const TBackupFileInfo& re
   }
   TOverwriteQuestion question;
   question.DestPath = dest;
-  question.SourceTime = record.Time;
+  question.SourceTime = FileTimeToLocal(record.MTime);
   TFileStat target;
   if (FFs.StatTarget(dest, target) == 0) {
     timespec time{};

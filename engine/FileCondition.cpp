@@ -210,6 +210,8 @@ void TFileCondition::ParseSpecial(std::string_view text, TPatternUse use) {
         ReadTermDate(view.substr(5 + digits, digits), end)) {
       FTermStart = start;
       FTermEnd = end;
+      FTermStartTime = FileTimeFromLocal(start);
+      FTermEndTime = FileTimeFromLocal(end);
       FKind = TConditionKind::ckTerm;
     }
     return;
@@ -233,7 +235,7 @@ bool TFileCondition::Matches(const TFileInfo& file) const {
     case TConditionKind::ckSizeUnder:
       return file.Size < FSize;
     case TConditionKind::ckTerm:
-      return file.Time >= FTermStart && file.Time <= FTermEnd;
+      return file.MTime >= FTermStartTime && file.MTime <= FTermEndTime;
     case TConditionKind::ckRegex:
       return FRegex->Search(file.Name());
     case TConditionKind::ckAbsoluteFolder:

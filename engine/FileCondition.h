@@ -108,6 +108,9 @@ class TFileCondition {
   int64_t FSize = 0;
   TDateTime FTermStart = 0;
   TDateTime FTermEnd = 0;
+  // The same bounds as instants, to hold against file times.
+  TFileTime FTermStartTime = 0;
+  TFileTime FTermEndTime = 0;
   std::string FFolder;
   TWildcardPattern FWildcard;
   std::unique_ptr<TNameRegex> FRegex;

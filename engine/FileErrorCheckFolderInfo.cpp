@@ -108,7 +108,7 @@ void TFileErrorCheckFolderInfo::CheckOpenFolder(TDirectoryHandle& folder, const 
     // fifos and devices have none.
     if (entry.Type != TFileType::ftFile || entry.Error != 0) continue;
 
-    const TDateTime time = FTimes.Convert(entry.MTimeSeconds, entry.MTimeNanoseconds);
+    const TDateTime time = FTimes.ToLocal(entry.MTimeSeconds, entry.MTimeNanoseconds);
     const bool isBroken = time < lower || time > upper;
     const bool isShown = Progress != nullptr &&
                          DisplayProgressBarFormCount == DisplayProgressBarFormFrequency;

@@ -109,7 +109,7 @@ void TFileInfo::Assign(const TFileInfo& source) {
   if (&source == this) {
     return;
   }
-  Time = source.Time;
+  MTime = source.MTime;
   Size = source.Size;
   Attr = source.Attr;
   FFolder = source.FFolder;  // immutable, so sharing is a copy

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "settings/DateTime.h"
+#include "engine/FileTime.h"
 
 namespace kiv {
 
@@ -50,7 +50,9 @@ class TFileInfo {
  public:
   TFileInfo();
 
-  TDateTime Time = 0;  // last-write time, local date-time
+  // Last-write time as an instant (see FileTime.h); local date-times only where a file
+  // format keeps them.
+  TFileTime MTime = 0;
   int64_t Size = 0;
   // Attribute bits; in the error list of a run this field carries the error code instead.
   int32_t Attr = 0;

@@ -1,26 +1,11 @@
 #include "engine/FolderCompare.h"
 
-#include <cmath>
-
 #include <memory>
 #include <stdexcept>
 
 #include "settings/BackupInfo.h"
 
 namespace kiv {
-
-bool IsFileTimeNewer(TDateTime later, TDateTime earlier) {
-  // Date-times are days in a double: two times exactly 3 seconds apart can differ by a
-  // hair more than 3/86400 after the subtraction. Compared in whole microseconds, exactly
-  // 3 seconds is never "more than 3 seconds".
-  constexpr double kMicrosecondsPerDay = 86400.0 * 1e6;
-  return std::llround((later - earlier) * kMicrosecondsPerDay) >
-         std::llround(kFileTimeTolerance * kMicrosecondsPerDay);
-}
-
-bool IsFileTimeDiffer(TDateTime a, TDateTime b) {
-  return IsFileTimeNewer(a, b) || IsFileTimeNewer(b, a);
-}
 
 namespace {
 
@@ -128,11 +113,11 @@ bool IsCopyNeeded(const TBackupInfo& info, const TFileInfo& source, const TFileI
   }
   // "Newer" wins over "different time": with both set, an older source is left alone.
   if (condition.IsTime) {
-    if (IsFileTimeNewer(source.Time, dest->Time)) {
+    if (IsFileTimeNewer(source.MTime, dest->MTime)) {
       return true;
     }
   } else if (condition.IsDifferTime) {
-    if (IsFileTimeDiffer(source.Time, dest->Time)) {
+    if (IsFileTimeDiffer(source.MTime, dest->MTime)) {
       return true;
     }
   }

@@ -10,21 +10,10 @@
 #include "engine/FileInfo.h"
 #include "engine/FileInfoList.h"
 #include "engine/Progress.h"
-#include "settings/DateTime.h"
 
 namespace kiv {
 
 class TBackupInfo;
-
-// Two file times differ only when they are more than three seconds apart: FAT volumes,
-// zip members and the fast file-check database keep times in 2-second steps, and a copy
-// must not be repeated on every run because of that rounding.
-constexpr TDateTime kFileTimeTolerance = 3.0 / 86400.0;
-
-// True when Later lies more than the tolerance after Earlier.
-bool IsFileTimeNewer(TDateTime later, TDateTime earlier);
-// True when the two times lie more than the tolerance apart, in either direction.
-bool IsFileTimeDiffer(TDateTime a, TDateTime b);
 
 // The copy decision for one source record. Dest is the destination record of the same
 // relative name, or null when the destination has none. Attributes play no part.

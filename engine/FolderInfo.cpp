@@ -15,24 +15,6 @@ namespace kiv {
 
 namespace {
 
-constexpr int64_t kSecondsPerDay = 86400;
-constexpr int64_t kUnixEpochDay = 25569;  // 1970-01-01 as a TDateTime day
-
-int64_t FloorDiv(int64_t value, int64_t divisor) {
-  int64_t quotient = value / divisor;
-  if (value % divisor != 0 && value < 0) --quotient;
-  return quotient;
-}
-
-// Local minus UTC at Time, in seconds, as the C library's zone rules give it.
-bool OffsetAt(int64_t time, int64_t& offset) {
-  const std::time_t t = static_cast<std::time_t>(time);
-  std::tm local{};
-  if (localtime_r(&t, &local) == nullptr) return false;
-  offset = static_cast<int64_t>(timegm(&local)) - time;
-  return true;
-}
-
 int32_t AttributesOf(const TWalkEntry& entry) {
   int32_t attr = 0;
   if ((entry.Mode & S_IWUSR) == 0) attr |= faReadOnly;
@@ -89,33 +71,6 @@ std::string EscapeInvalidName(std::string_view name) {
   return escaped;
 }
 
-TDateTime TFileTimeConverter::Convert(int64_t seconds, int32_t nanoseconds) {
-  const int64_t day = FloorDiv(seconds, kSecondsPerDay);
-  TSlot& slot = FSlots[static_cast<uint64_t>(day) % kSlots];
-  if (slot.Day != day) {
-    slot.Day = day;
-    int64_t first = 0;
-    int64_t last = 0;
-    slot.IsSteady = OffsetAt(day * kSecondsPerDay, first) &&
-                    OffsetAt(day * kSecondsPerDay + kSecondsPerDay - 1, last) && first == last;
-    slot.Offset = first;
-  }
-  const int64_t local = seconds + slot.Offset;
-  const int64_t localDay = FloorDiv(local, kSecondsPerDay);
-  if (!slot.IsSteady || localDay + kUnixEpochDay < 0) {
-    // Days of a zone change, and dates before 1899-12-30 (whose encoding runs the time of
-    // day backwards), take the exact way.
-    timespec time{};
-    time.tv_sec = static_cast<std::time_t>(seconds);
-    time.tv_nsec = nanoseconds;
-    return DateTimeFromTimespec(time);
-  }
-  // The same arithmetic as DateTimeFromTimespec, so both give identical values.
-  const double secondsOfDay = static_cast<double>(local - localDay * kSecondsPerDay) +
-                              static_cast<double>(nanoseconds) / 1e9;
-  return static_cast<double>(localDay + kUnixEpochDay) + secondsOfDay / 86400.0;
-}
-
 TFolderInfo::TFolderInfo() { DisplayProgressBarFormFrequency = 30; }
 
 void TFolderInfo::CollectFiles() {
@@ -163,7 +118,7 @@ void TFolderInfo::ListArchive() {
     auto record = std::make_unique<TBackupFileInfo>();
     record->SetFolder(folder);
     record->SetName(split == std::string::npos ? member.Name : member.Name.substr(split + 1));
-    record->Time = DosDateTimeToDateTime(member.DosDateTime);
+    record->MTime = FTimes.FromLocal(DosDateTimeToDateTime(member.DosDateTime));
     record->Size = static_cast<int64_t>(member.Size);
     record->Attr = 0;
     record->BackupInfo = BackupInfo;
@@ -302,7 +257,7 @@ void TFolderInfo::FoundFile(const TFolderRef& folder, const TWalkEntry& entry) {
   auto record = std::make_unique<TBackupFileInfo>();
   record->SetFolder(folder);
   record->SetName(std::string(entry.Name));
-  record->Time = FTimes.Convert(entry.MTimeSeconds, entry.MTimeNanoseconds);
+  record->MTime = FileTimeFromUnix(entry.MTimeSeconds, entry.MTimeNanoseconds);
   record->Size = entry.Size;
   record->Attr = AttributesOf(entry);
   record->BackupInfo = BackupInfo;

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "engine/BasisFolderInfo.h"
+#include "engine/FileTime.h"
 #include "platform/DirectoryWalker.h"
 
 namespace kiv {
@@ -46,25 +47,6 @@ class TBackupHistoryListing {
   // database cannot give a listing.
   virtual void ListFolder(const std::string& folder, TFileInfoList& list, bool isSubFolder,
                           const TBackupInfo* backupInfo) = 0;
-};
-
-// Converts file times (UTC seconds and nanoseconds) to the suite's local date-time, as
-// DateTimeFromTimespec does, but without a time-zone lookup per file: the offset from UTC
-// is remembered per UTC day. A day on which the offset changes (a daylight-saving switch)
-// is never remembered, so its files are converted one by one and stay exact. Not shared
-// between threads: every scanner has its own.
-class TFileTimeConverter {
- public:
-  TDateTime Convert(int64_t seconds, int32_t nanoseconds);
-
- private:
-  struct TSlot {
-    int64_t Day = INT64_MIN;  // UTC day number (seconds / 86400, rounded down)
-    int64_t Offset = 0;       // local minus UTC, in seconds
-    bool IsSteady = false;    // the offset is the same all day long
-  };
-  static constexpr int kSlots = 512;
-  TSlot FSlots[kSlots];
 };
 
 class TFolderInfo : public TBasisFolderInfo {

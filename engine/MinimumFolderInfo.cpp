@@ -95,7 +95,7 @@ void TMinimumFolderInfo::CountOpenFolder(TDirectoryHandle& folder, const std::st
     const bool isShown = Progress != nullptr &&
                          DisplayProgressBarFormCount == DisplayProgressBarFormFrequency;
     const bool isTimeBroken =
-        entry.Error != 0 || FTimes.Convert(entry.MTimeSeconds, entry.MTimeNanoseconds) == 0;
+        entry.Error != 0 || FTimes.ToLocal(entry.MTimeSeconds, entry.MTimeNanoseconds) == 0;
     if (isShown || isTimeBroken) {
       const std::string fullPath = JoinFolderLine(path, entry.Name);
       DisplayProgress(fullPath);

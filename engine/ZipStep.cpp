@@ -244,7 +244,7 @@ void TArchiveZipStep::ZipEntry(TBackup& backup, TBackupInfoAndFile& entry) {
         if (isNoToAll) continue;
         TOverwriteQuestion question;
         question.DestPath = name;
-        question.SourceTime = record->Time;
+        question.SourceTime = FileTimeToLocal(record->MTime);
         question.Text = name + "を上書きしてもいいですか?";
         const TOverwriteAnswer answer = backup.AskOverwriteHandler()(question);
         if (answer == TOverwriteAnswer::oaYesToAll) isYesToAll = true;

@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const kiv::TFileInfo& a = db.DBFileList()[i];
     const kiv::TFileInfo& b = again.DBFileList()[i];
     if (a.FileName() != b.FileName() || a.Size != b.Size || a.Attr != b.Attr ||
-        std::fabs(a.Time - b.Time) * 86400 > 1) {
+        std::llabs(a.MTime - b.MTime) > 1000000000LL) {
       __builtin_trap();
     }
   }

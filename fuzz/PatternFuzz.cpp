@@ -38,7 +38,7 @@ std::unique_ptr<kiv::TBackupFileInfo> Record(const std::string& relativeName, in
   record->SetFileName("/src/", slash == std::string::npos ? "" : relativeName.substr(0, slash),
                       slash == std::string::npos ? relativeName : relativeName.substr(slash + 1));
   record->Size = size;
-  record->Time = kiv::EncodeDateTime(2022, 1, 15, 12, 0, 0) + static_cast<double>(size % 1000);
+  record->MTime = kiv::FileTimeFromLocal(kiv::EncodeDateTime(2022, 1, 15, 12, 0, 0) + static_cast<double>(size % 1000));
   record->Attr = static_cast<int32_t>(size & 0x7FF);
   return record;
 }

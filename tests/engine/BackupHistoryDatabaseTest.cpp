@@ -48,7 +48,7 @@ class BackupHistoryDatabaseTest : public ::testing::Test {
                                                  int64_t size = 1, int32_t attr = 32) {
     auto record = std::make_unique<TBackupFileInfo>();
     record->SetFileName(base, relative, name);
-    record->Time = time;
+    record->MTime = FileTimeFromLocal(time);
     record->Size = size;
     record->Attr = attr;
     return record;
@@ -132,8 +132,9 @@ TEST_F(BackupHistoryDatabaseTest, SavedScanLoadsBackWithTheSameNamesAndTwoSecond
     EXPECT_EQ(record->FileName(), original->FileName());
     EXPECT_EQ(record->Size, original->Size);
     EXPECT_EQ(record->Attr, original->Attr);
-    EXPECT_EQ(DateTimeToDosDateTime(record->Time), DateTimeToDosDateTime(original->Time));
-    EXPECT_LT(std::abs(record->Time - original->Time) * 86400.0, 2.0);
+    EXPECT_EQ(DateTimeToDosDateTime(FileTimeToLocal(record->MTime)),
+              DateTimeToDosDateTime(FileTimeToLocal(original->MTime)));
+    EXPECT_LT(std::llabs(record->MTime - original->MTime), 2 * kNanosecondsPerSecond);
   }
 }
 
@@ -233,7 +234,7 @@ TEST_F(BackupHistoryDatabaseTest, UpdateAfterRunRemovesAddsAndSavesOnlyOnChange)
   const TBackupFileInfo* replaced = reloaded.DBFileList().GetFileName("/d/dir3/f3");
   ASSERT_NE(replaced, nullptr);
   EXPECT_EQ(replaced->Size, 77);
-  EXPECT_EQ(DateTimeToDosDateTime(replaced->Time), DateTimeToDosDateTime(fresh));
+  EXPECT_EQ(DateTimeToDosDateTime(FileTimeToLocal(replaced->MTime)), DateTimeToDosDateTime(fresh));
   ASSERT_NE(reloaded.DBFileList().GetFileName("/d/brand-new"), nullptr);
   EXPECT_EQ(reloaded.DBFileList().GetFileName("/d/dir1/f8")->Size, 6);
 }

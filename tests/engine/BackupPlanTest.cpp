@@ -29,7 +29,7 @@ void AddFiles(TFileInfoList& list, const std::string& base, const std::vector<st
     } else {
       record->SetFileName(base, relativeName.substr(0, slash), relativeName.substr(slash + 1));
     }
-    record->Time = kTime;
+    record->MTime = FileTimeFromLocal(kTime);
     record->Size = 1;
     list.Add(std::move(record));
   }

@@ -86,7 +86,7 @@ class CopyFilesTest : public test::TSourceDestTest {
     const std::string folder = fs::path(relative).parent_path().string();
     record.SetFileName(FSource + "/", folder, path.filename().string());
     record.Size = static_cast<int64_t>(text.size());
-    record.Time = EncodeDateTime(2024, 5, 6, 7, 8, 10);
+    record.MTime = FileTimeFromLocal(EncodeDateTime(2024, 5, 6, 7, 8, 10));
     record.BackupInfo = &FInfo;
     return record;
   }
@@ -155,7 +155,7 @@ TEST_F(CopyFilesTest, SuccessRecordsNameTheDestinationAndShareFolders) {
   EXPECT_EQ(FSuccess[0].RelativePath(), "sub");
   EXPECT_EQ(FSuccess[0].Folder(), FSuccess[1].Folder());
   EXPECT_EQ(FSuccess[0].BackupInfo, &FInfo);
-  EXPECT_EQ(FSuccess[0].Time, first.Time);
+  EXPECT_EQ(FSuccess[0].MTime, first.MTime);
   EXPECT_EQ(test::ReadBytes(FDest + "/sub/b.txt"), "b");
 }
 
@@ -220,7 +220,7 @@ TEST_F(CopyFilesTest, OverwriteQuestionIsAskedOnlyForExistingFiles) {
   EXPECT_FALSE(visible->AskOverwrite(FDest + "/old.txt", existing));
   ASSERT_EQ(questions.size(), 1u);
   EXPECT_EQ(questions[0].DestPath, FDest + "/old.txt");
-  EXPECT_EQ(questions[0].SourceTime, existing.Time);
+  EXPECT_EQ(questions[0].SourceTime, FileTimeToLocal(existing.MTime));
   EXPECT_NE(questions[0].DestTime, 0);
   EXPECT_FALSE(visible->IsOverrideNoToAll());
   EXPECT_EQ(FErrors.Count(), 0);

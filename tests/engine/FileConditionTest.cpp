@@ -16,7 +16,7 @@ TBackupFileInfo Record(const std::string& name, int64_t size = 0, TDateTime time
   TBackupFileInfo record;
   record.SetFileName("/src/", "", name);
   record.Size = size;
-  record.Time = time;
+  record.MTime = FileTimeFromLocal(time);
   record.Attr = attr;
   return record;
 }

@@ -85,7 +85,7 @@ TEST(FileInfo, SettersOnRecordWithoutFolder) {
 TEST(FileInfo, AssignCopiesAllSevenFields) {
   TFileInfo source;
   source.SetFileName("/b/", "r", "n.txt");
-  source.Time = 45000.5;
+  source.MTime = 1700000000123456789;
   source.Size = 1LL << 40;
   source.Attr = faReadOnly | faArchive;
   source.SetSpareStr("object-id");
@@ -93,7 +93,7 @@ TEST(FileInfo, AssignCopiesAllSevenFields) {
   TFileInfo target;
   target.SetSpareStr("old");
   target.Assign(source);
-  EXPECT_EQ(target.Time, 45000.5);
+  EXPECT_EQ(target.MTime, 1700000000123456789);
   EXPECT_EQ(target.Size, 1LL << 40);
   EXPECT_EQ(target.Attr, faReadOnly | faArchive);
   EXPECT_EQ(target.FileName(), "/b/r/n.txt");

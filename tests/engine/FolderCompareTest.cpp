@@ -14,36 +14,16 @@ namespace {
 
 using test::RelativeNames;
 
-const TDateTime kBaseTime = EncodeDateTime(2024, 5, 1, 12, 0, 0);
-constexpr double kSecond = 1.0 / 86400.0;
+const TFileTime kBaseTime = FileTimeFromLocal(EncodeDateTime(2024, 5, 1, 12, 0, 0));
+constexpr TFileTime kSecond = kNanosecondsPerSecond;
 
 std::unique_ptr<TBackupFileInfo> MakeRecord(const std::string& base, const std::string& relativePath,
-                                            const std::string& name, TDateTime time, int64_t size) {
+                                            const std::string& name, TFileTime time, int64_t size) {
   auto record = std::make_unique<TBackupFileInfo>();
   record->SetFileName(base, relativePath, name);
-  record->Time = time;
+  record->MTime = time;
   record->Size = size;
   return record;
-}
-
-TEST(FileTimeToleranceTest, MoreThanThreeSecondsCounts) {
-  EXPECT_FALSE(IsFileTimeNewer(kBaseTime + 2 * kSecond, kBaseTime));
-  EXPECT_TRUE(IsFileTimeNewer(kBaseTime + 4 * kSecond, kBaseTime));
-  EXPECT_FALSE(IsFileTimeNewer(kBaseTime, kBaseTime + 4 * kSecond));
-  EXPECT_TRUE(IsFileTimeDiffer(kBaseTime, kBaseTime + 4 * kSecond));
-  EXPECT_TRUE(IsFileTimeDiffer(kBaseTime + 4 * kSecond, kBaseTime));
-  EXPECT_FALSE(IsFileTimeDiffer(kBaseTime, kBaseTime - 2 * kSecond));
-}
-
-TEST(FileTimeToleranceTest, ExactlyThreeSecondsIsNeverMore) {
-  // Real file times: whole seconds from 1980 to 2100, each 3 seconds apart as date-times.
-  for (std::time_t t = 315532800; t < 4102444800; t += 86400 * 97 + 3607) {
-    const TDateTime earlier = DateTimeFromTimeT(t);
-    const TDateTime later = DateTimeFromTimeT(t + 3);
-    ASSERT_FALSE(IsFileTimeNewer(later, earlier)) << t;
-    ASSERT_FALSE(IsFileTimeDiffer(earlier, later)) << t;
-    ASSERT_TRUE(IsFileTimeNewer(DateTimeFromTimeT(t + 4), earlier)) << t;
-  }
 }
 
 // One source file against one destination file (or none) under one set of conditions.
@@ -127,7 +107,7 @@ TEST(FolderCompareTest, CopyDecisionTable) {
     TFileInfoList source, dest, copy;
     source.Add(MakeRecord("/src/", "docs", "a.txt", kBaseTime, 100));
     if (c.DestExists) {
-      dest.Add(MakeRecord("/dst/", "docs", "a.txt", kBaseTime + c.DestOffsetSeconds * kSecond,
+      dest.Add(MakeRecord("/dst/", "docs", "a.txt", kBaseTime + static_cast<TFileTime>(c.DestOffsetSeconds * kSecond),
                           c.DestSize));
     }
     // A neighbour in the destination list makes the lookup a real search.
@@ -255,7 +235,7 @@ TEST_F(FolderCompareListTest, CopyListKeepsSourceOrderAndBindsTheEntry) {
   EXPECT_EQ(FCopy[1].FileName(), "/src/sub/b.xls");
   EXPECT_EQ(FCopy[2].Size, 3);
   EXPECT_EQ(FCopy[2].Attr, faReadOnly);
-  EXPECT_EQ(FCopy[2].Time, kBaseTime);
+  EXPECT_EQ(FCopy[2].MTime, kBaseTime);
   // Copies, not the source records themselves.
   EXPECT_NE(&FCopy[0], &FSource[0]);
 }

@@ -112,7 +112,7 @@ TEST_F(FolderInfoTest, RootWithFilesOnlyGivesRootRecordsAndTheRootLine) {
       EXPECT_EQ(record->FileName(), Root() + "/plain.txt");
       EXPECT_EQ(record->Size, 3);
       EXPECT_EQ(record->Attr, 0);
-      EXPECT_EQ(record->Time, DateTimeFromTimespec(timespec{1700000000, 123456789}));
+      EXPECT_EQ(record->MTime, FileTimeFromUnix(1700000000, 123456789));
     } else if (record->Name() == ".hidden") {
       EXPECT_EQ(record->Attr, faHidden);
     } else {
@@ -200,7 +200,7 @@ TEST_F(FolderInfoTest, LinksElsewhereAreFollowedAndFileLinksCarryTheirTarget) {
   const TBackupFileInfo* link = FFiles.GetRelativeName("file.lnk");
   ASSERT_NE(link, nullptr);
   EXPECT_EQ(link->Size, 10);
-  EXPECT_EQ(link->Time, DateTimeFromTimespec(timespec{1600000000, 5}));
+  EXPECT_EQ(link->MTime, FileTimeFromUnix(1600000000, 5));
   EXPECT_EQ(link->Attr, faSymLink);
   // A dangling link cannot be backed up: an error record, not a file.
   ASSERT_EQ(FErrors.Count(), 1);
@@ -406,53 +406,6 @@ TEST_F(FolderInfoTest, ZipDestinationIsReadOnlyWhenTheArchiveExists) {
   scanner.GetInfo();
   EXPECT_EQ(scanner.Listings, 1);
   EXPECT_EQ(FFolders.Count(), 0);  // an archive has no folder lines
-}
-
-// Restores the time zone of the process when a test has changed it.
-class TTimeZone {
- public:
-  explicit TTimeZone(const char* zone) {
-    if (const char* old = std::getenv("TZ")) FOld = old;
-    FHadOld = std::getenv("TZ") != nullptr;
-    ::setenv("TZ", zone, 1);
-    ::tzset();
-  }
-  ~TTimeZone() {
-    if (FHadOld) {
-      ::setenv("TZ", FOld.c_str(), 1);
-    } else {
-      ::unsetenv("TZ");
-    }
-    ::tzset();
-  }
-
- private:
-  std::string FOld;
-  bool FHadOld = false;
-};
-
-// The per-day offset cache must give exactly what the per-file conversion gives, also on
-// the days the clocks change and for times long before 1899-12-30.
-TEST(FileTimeConverter, MatchesTheExactConversionAcrossZoneChanges) {
-  for (const char* zone : {"Europe/Berlin", "America/New_York", "Australia/Lord_Howe", "UTC"}) {
-    TTimeZone timeZone(zone);
-    TFileTimeConverter converter;
-    std::vector<int64_t> times;
-    // Around the 2024 switches in Europe and North America, second by second near them.
-    for (int64_t switchTime : {1711846800LL, 1729990800LL, 1710054000LL, 1730613600LL, 1712415600LL}) {
-      for (int64_t delta = -7200; delta <= 7200; delta += 599) times.push_back(switchTime + delta);
-      for (int64_t delta = -3; delta <= 3; ++delta) times.push_back(switchTime + delta);
-    }
-    times.insert(times.end(), {0LL, -1LL, -86400LL * 365 * 80, -86400LL * 365 * 100,
-                               1700000000LL, 4102444800LL});
-    for (int64_t seconds : times) {
-      for (int32_t nanoseconds : {0, 999999999}) {
-        const timespec exact{static_cast<time_t>(seconds), nanoseconds};
-        EXPECT_EQ(converter.Convert(seconds, nanoseconds), DateTimeFromTimespec(exact))
-            << zone << " " << seconds;
-      }
-    }
-  }
 }
 
 }  // namespace
