@@ -7,6 +7,7 @@
 #include <set>
 #include <unordered_set>
 
+#include "engine/DestFolder.h"
 #include "engine/PrepareEntry.h"
 #include "platform/ErrorCode.h"
 #include "platform/KeepAwake.h"
@@ -181,11 +182,13 @@ void TBackup::Backup() {
     FHistory->SetHistoryTime(FHistoryTime);
   }
 
-  if (!IsStop()) {
-    CreateCopyFolders();
-  }
+  // Mirroring first: a file (or a link) the source replaced by a folder of the same name
+  // must be gone before that folder can be made, so the swap completes in one run.
   if (!IsStop()) {
     DeleteMirroredFiles();
+  }
+  if (!IsStop()) {
+    CreateCopyFolders();
   }
   if (!IsStop()) {
     ZipEntries();
@@ -214,12 +217,17 @@ void TBackup::CreateCopyFolders() {
 
   // Exact names, not the suite's name comparison: on a case-sensitive destination "Docs"
   // and "docs" are two folders, and each must exist before its files are copied.
-  std::map<std::string, const TBackupFileInfo*> needed;
+  struct TNeeded {
+    const TBackupInfo* Info;
+    std::string Relative;
+    bool IsArchive;
+  };
+  std::map<std::string, TNeeded> needed;
   for (const auto& entry : FPlan.InfoAndFileList()) {
     const TBackupInfo& info = *entry->BackupInfo;
     if (info.IsArchiver) {
       if (entry->CopyFileList.Count() > 0) {
-        needed.emplace(info.DestFolder, nullptr);
+        needed.emplace(info.DestFolder, TNeeded{&info, std::string(), true});
       }
       continue;
     }
@@ -232,42 +240,24 @@ void TBackup::CreateCopyFolders() {
       lastFolder = record->Folder().get();
       const std::string& relative = record->RelativePath();
       needed.emplace(relative.empty() ? info.DestFolder : JoinFolderLine(info.DestFolder, relative),
-                     record.get());
+                     TNeeded{&info, relative, false});
     }
   }
 
   const bool isAttributeCopy = FIsFolderAttributeCopy || FIsFileCreationTimeCopy;
   int index = 0;
-  for (const auto& [folder, record] : needed) {
+  for (const auto& [folder, item] : needed) {
     if (index++ % 5 == 0 && StopCheck()) {
       return;
     }
-    if (FFs.IsDirectory(folder)) {
-      continue;
-    }
-    std::set<std::string> missing;
-    if (isAttributeCopy) {
-      CollectMissingFolders(folder, missing);
-    }
+    const TBackupInfo& info = *item.Info;
+    std::set<std::string> created;
     // A failure shows later, as the error of each file copied into the folder.
-    FFs.CreateDirs(folder);
-    if (record != nullptr && isAttributeCopy) {
-      const TBackupInfo& info = *record->BackupInfo;
-      CopyFolderAttributes(info.SourceFolder, info.DestFolder, record->RelativePath(), &missing);
+    MakeDestFolder(FFs, info.SourceFolder, info.DestFolder, item.Relative, &created);
+    if (!item.IsArchive && isAttributeCopy && !created.empty()) {
+      CopyFolderAttributes(info.SourceFolder, info.DestFolder, item.Relative, &created);
     }
   }
-}
-
-void TBackup::CollectMissingFolders(const std::string& folder, std::set<std::string>& missing) {
-  const std::string path = WithoutTrailingSeparator(folder);
-  if (path.size() <= 1 || FFs.IsDirectory(path)) {
-    return;
-  }
-  const size_t slash = path.rfind('/');
-  if (slash != std::string::npos) {
-    CollectMissingFolders(slash == 0 ? std::string("/") : path.substr(0, slash), missing);
-  }
-  missing.insert(path);
 }
 
 void TBackup::CopyFolderAttributes(const std::string& sourceRoot, const std::string& destRoot,
@@ -416,10 +406,14 @@ bool TBackup::DeleteDestFile(const TBackupFileInfo& record, const std::string& p
     }
     return true;
   }
-  if (info.IsRecycleBin) {
-    return MoveToRecycleBin(path, trash);
+  if (info.IsRecycleBin ? MoveToRecycleBin(path, trash) : ForceDeleteFile(path, FFs)) {
+    return true;
   }
-  return ForceDeleteFile(path, FFs);
+  // Gone already (another run of the same settings removed it meanwhile): the deletion's
+  // aim is reached.
+  TFileStat stat;
+  const int code = FFs.Stat(path, stat);
+  return code == kErrorFileNotFound || code == kErrorPathNotFound;
 }
 
 void TBackup::DeleteFolderTree(TBackupInfoAndFile& entry, const std::string& folder) {
@@ -496,13 +490,16 @@ void TBackup::CreatePlannedFolders() {
   TFolderList& folders = FPlan.CopyFolderList();
   for (int index = folders.Count() - 1; index >= 0; --index) {
     const TFolderLine line = folders[index];
-    if (!FFs.IsDirectory(line.Line)) {
-      FFs.CreateDirs(line.Line);
-      if (line.BackupInfo != nullptr) {
-        const TBackupInfo& info = *line.BackupInfo;
-        CopyFolderAttributes(info.SourceFolder, info.DestFolder,
-                             RelativeToDest(line.Line, info.DestFolder), nullptr);
+    if (line.BackupInfo != nullptr) {
+      const TBackupInfo& info = *line.BackupInfo;
+      const std::string relative = RelativeToDest(line.Line, info.DestFolder);
+      std::set<std::string> created;
+      MakeDestFolder(FFs, info.SourceFolder, info.DestFolder, relative, &created);
+      if (!created.empty()) {
+        CopyFolderAttributes(info.SourceFolder, info.DestFolder, relative, nullptr);
       }
+    } else if (!FFs.IsDirectory(line.Line)) {
+      FFs.CreateDirs(line.Line);
     }
     ShowProgressText(line.Line);
     if (StopCheck()) {

@@ -3,9 +3,10 @@
 //   AddBackupInfo  the entries of the run, in order;
 //   Prepare        per entry: scan source and destination, filter, compare, plan
 //                  (PrepareEntry) - the preview may then drop items from the plan;
-//   Backup         create the folders the copies need, delete what mirroring removes,
-//                  write zip archives (TZipStep), copy the files (TCopyFiles), create the
-//                  remaining planned folders, flush the destination file systems.
+//   Backup         delete what mirroring removes, create the folders the copies need
+//                  (DestFolder: real folders, never links), write zip archives
+//                  (TZipStep), copy the files (TCopyFiles), create the remaining planned
+//                  folders, flush the destination file systems.
 // Afterwards the caller reads the success and error lists and the counts for the result,
 // the log and the fast file-check database, then frees the run.
 //
@@ -160,8 +161,8 @@ class TBackup {
 
  private:
   // The steps of Backup, in order.
-  void CreateCopyFolders();
   void DeleteMirroredFiles();
+  void CreateCopyFolders();
   void ZipEntries();
   void CopyFiles();
   void CreatePlannedFolders();
@@ -191,8 +192,6 @@ class TBackup {
   void CopyFolderAttributes(const std::string& sourceRoot, const std::string& destRoot,
                             const std::string& relativeFolder,
                             const std::set<std::string>* restriction);
-  // Adds to Missing the folders from the first missing one down to Folder.
-  void CollectMissingFolders(const std::string& folder, std::set<std::string>& missing);
   // Names the plain working copy of an encrypted zip entry and drops it when unneeded.
   void NameWorkingCopy(TBackupInfoAndFile& entry, int index);
   void DropUnneededWorkingCopy(TBackupInfoAndFile& entry);

@@ -219,7 +219,7 @@ void TBackupPlan::PlanMirroring(TBackupInfoAndFile& entry, const TFileInfoList& 
   }
   const bool hasSkipped = skippedFolders != nullptr && skippedFolders->Count() > 0;
 
-  TRelativeNameIndex sourceIndex(sourceFiles);
+  TNamePairing pairing(destFiles, sourceFiles);
   // Records of one folder share their folder object and usually follow each other, so
   // the skipped-folder test is made once per run of records in the same folder. The
   // folder is held: a freed folder's address must not match a new one.
@@ -236,7 +236,7 @@ void TBackupPlan::PlanMirroring(TBackupInfoAndFile& entry, const TFileInfoList& 
         continue;
       }
     }
-    if (sourceIndex.Find(dest) == nullptr) {
+    if (pairing.Find(dest) == nullptr) {
       auto record = std::make_unique<TBackupFileInfo>();
       record->Assign(dest);
       record->BackupInfo = &info;

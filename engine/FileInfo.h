@@ -56,6 +56,9 @@ class TFileInfo {
   int64_t Size = 0;
   // Attribute bits; in the error list of a run this field carries the error code instead.
   int32_t Attr = 0;
+  // Set by the comparison on a record to copy when the source also holds a name that
+  // differs from it in ASCII case alone (not a stored field; Assign leaves it).
+  bool IsCaseTwin = false;
 
   const std::string& BasePath() const;
   const std::string& RelativePath() const;

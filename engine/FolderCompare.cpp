@@ -40,6 +40,10 @@ bool SameRelativeName(const TFileInfo& a, const TFileInfo& b) {
   return SameName(a.Name(), b.Name());
 }
 
+bool IsSameRelativeNameExactly(const TFileInfo& a, const TFileInfo& b) {
+  return a.Name() == b.Name() && (a.Folder() == b.Folder() || a.RelativePath() == b.RelativePath());
+}
+
 }  // namespace
 
 TRelativeNameIndex::TRelativeNameIndex(const TFileInfoList& list) {
@@ -51,18 +55,15 @@ TRelativeNameIndex::TRelativeNameIndex(const TFileInfoList& list) {
   }
   FSlots.resize(capacity);
   FMask = capacity - 1;
+  // Linear probing without removals: records of one name lie along their probe sequence
+  // in list order, which FindAll relies on.
   for (const auto& item : list) {
     const uint64_t hash = HashOf(*item);
-    for (size_t i = hash & FMask;; i = (i + 1) & FMask) {
-      TSlot& slot = FSlots[i];
-      if (slot.Record == nullptr) {
-        slot = {hash, item.get()};
-        break;
-      }
-      if (slot.Hash == hash && SameRelativeName(*slot.Record, *item)) {
-        break;  // the first record of a name stays
-      }
+    size_t i = hash & FMask;
+    while (FSlots[i].Record != nullptr) {
+      i = (i + 1) & FMask;
     }
+    FSlots[i] = {hash, item.get()};
   }
 }
 
@@ -80,17 +81,76 @@ uint64_t TRelativeNameIndex::HashOf(const TFileInfo& record) {
   return Finish(HashFolded(FLastFolderState, record.Name()));
 }
 
-const TBackupFileInfo* TRelativeNameIndex::Find(const TFileInfo& record) {
+const TBackupFileInfo* TRelativeNameIndex::FindExact(const TFileInfo& record) {
   const uint64_t hash = HashOf(record);
   for (size_t i = hash & FMask;; i = (i + 1) & FMask) {
     const TSlot& slot = FSlots[i];
     if (slot.Record == nullptr) {
       return nullptr;
     }
-    if (slot.Hash == hash && SameRelativeName(*slot.Record, record)) {
+    if (slot.Hash == hash && IsSameRelativeNameExactly(*slot.Record, record)) {
       return slot.Record;
     }
   }
+}
+
+void TRelativeNameIndex::FindAll(const TFileInfo& record,
+                                 std::vector<const TBackupFileInfo*>& matches) {
+  matches.clear();
+  const uint64_t hash = HashOf(record);
+  for (size_t i = hash & FMask;; i = (i + 1) & FMask) {
+    const TSlot& slot = FSlots[i];
+    if (slot.Record == nullptr) {
+      return;
+    }
+    if (slot.Hash == hash && SameRelativeName(*slot.Record, record)) {
+      matches.push_back(slot.Record);
+    }
+  }
+}
+
+TNamePairing::TNamePairing(const TFileInfoList& from, const TFileInfoList& to)
+    : FFrom(from), FTo(to) {}
+
+TRelativeNameIndex& TNamePairing::FromIndex() {
+  if (!FFromIndex) {
+    FFromIndex = std::make_unique<TRelativeNameIndex>(FFrom);
+  }
+  return *FFromIndex;
+}
+
+const TBackupFileInfo* TNamePairing::Find(const TBackupFileInfo& record) {
+  FTo.FindAll(record, FToMatches);
+  if (FToMatches.empty()) {
+    return nullptr;
+  }
+  for (const TBackupFileInfo* match : FToMatches) {
+    if (IsSameRelativeNameExactly(*match, record)) {
+      return match;
+    }
+  }
+  // Only case-only matches: pair the left-over names of both sides in list order.
+  FromIndex().FindAll(record, FFromMatches);
+  TRelativeNameIndex& from = FromIndex();
+  size_t rank = 0;
+  for (const TBackupFileInfo* twin : FFromMatches) {
+    if (twin == &record) {
+      break;
+    }
+    if (FTo.FindExact(*twin) == nullptr) {
+      ++rank;  // an earlier left-over name of this side takes an earlier partner
+    }
+  }
+  for (const TBackupFileInfo* match : FToMatches) {
+    if (from.FindExact(*match) != nullptr) {
+      continue;  // that one has its exact partner
+    }
+    if (rank == 0) {
+      return match;
+    }
+    --rank;
+  }
+  return nullptr;
 }
 
 namespace {
@@ -134,20 +194,34 @@ void TFolderCompare::Compare() {
     throw std::logic_error("TFolderCompare: the destination list must be set");
   }
   FTerminated = false;
-  std::unique_ptr<TRelativeNameIndex> destIndex;
+  std::unique_ptr<TNamePairing> pairing;
+  std::unique_ptr<TRelativeNameIndex> sourceIndex;  // built on the first record to copy
+  std::vector<const TBackupFileInfo*> twins;
   if (!copyAll) {
-    destIndex = std::make_unique<TRelativeNameIndex>(*FDestFileList);
+    pairing = std::make_unique<TNamePairing>(*FSourceFileList, *FDestFileList);
   }
   for (const auto& item : *FSourceFileList) {
     const TBackupFileInfo& source = *item;
     bool copy = copyAll;
     if (!copyAll) {
-      copy = IsCopyNeeded(info, source, destIndex->Find(source));
+      const TBackupFileInfo* dest = pairing->Find(source);
+      // A link in the destination is no copy of the file: the copy replaces it.
+      if (dest != nullptr && (dest->Attr & faSymLink) != 0) {
+        dest = nullptr;
+      }
+      copy = IsCopyNeeded(info, source, dest);
     }
     if (copy) {
       auto record = std::make_unique<TBackupFileInfo>();
       record->Assign(source);
       record->BackupInfo = &info;
+      // On a destination that folds case the twin's backup would be overwritten: the copy
+      // step checks these.
+      if (!sourceIndex) {
+        sourceIndex = std::make_unique<TRelativeNameIndex>(*FSourceFileList);
+      }
+      sourceIndex->FindAll(source, twins);
+      record->IsCaseTwin = twins.size() > 1;
       FCopyFileList->Add(std::move(record));
     }
     if (CheckStop(FProgress)) {

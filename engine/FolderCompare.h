@@ -5,6 +5,7 @@
 // the entry's copy list in the order of the filtered source list.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/FileInfo.h"
@@ -31,9 +32,11 @@ class TRelativeNameIndex {
   TRelativeNameIndex(const TRelativeNameIndex&) = delete;
   TRelativeNameIndex& operator=(const TRelativeNameIndex&) = delete;
 
-  // The record whose relative name equals Record's, or null. With several such records
-  // (names differing only in ASCII case) the first of the list.
-  const TBackupFileInfo* Find(const TFileInfo& record);
+  // The record whose relative name is byte for byte Record's, or null.
+  const TBackupFileInfo* FindExact(const TFileInfo& record);
+  // Every record whose relative name equals Record's under the name comparison, in list
+  // order (more than one only for names that differ in ASCII case alone).
+  void FindAll(const TFileInfo& record, std::vector<const TBackupFileInfo*>& matches);
 
  private:
   struct TSlot {
@@ -49,6 +52,32 @@ class TRelativeNameIndex {
   // that a new folder can never turn up at a freed one's address and match.
   TFolderRef FLastFolder;
   uint64_t FLastFolderState = 0;
+};
+
+// Which record of the other side a record stands for. Names that differ only in ASCII case
+// are one file on FAT and NTFS destinations, so a source file finds its backup under a
+// case-only different name; but on the disks that hold both, each twin must follow its
+// own file. So an exact name always wins, and a case-only match pairs only names that
+// have no exact partner, the remaining ones of a name taken in list order (the first
+// left-over source name with the first left-over destination name).
+class TNamePairing {
+ public:
+  // Both lists are borrowed and must not change while the pairing is used.
+  TNamePairing(const TFileInfoList& from, const TFileInfoList& to);
+  TNamePairing(const TNamePairing&) = delete;
+  TNamePairing& operator=(const TNamePairing&) = delete;
+
+  // The record of To that Record (a record of From) stands for, or null.
+  const TBackupFileInfo* Find(const TBackupFileInfo& record);
+
+ private:
+  TRelativeNameIndex& FromIndex();
+
+  const TFileInfoList& FFrom;
+  TRelativeNameIndex FTo;
+  std::unique_ptr<TRelativeNameIndex> FFromIndex;  // built on the first case-only match
+  std::vector<const TBackupFileInfo*> FToMatches;
+  std::vector<const TBackupFileInfo*> FFromMatches;
 };
 
 class TFolderCompare {

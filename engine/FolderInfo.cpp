@@ -205,6 +205,11 @@ void TFolderInfo::ScanOpenFolder(TDirectoryHandle& folder, const std::string& re
       AddErrorRecord(here, EscapeInvalidName(entry.Name), kErrorInvalidName);
       continue;
     }
+    if (entry.IsSymlink && !IsFollowLinks) {
+      FoundLink(here, entry);
+      lastName.assign(entry.Name);
+      continue;
+    }
 
     switch (entry.Type) {
       case TFileType::ftDirectory: {
@@ -213,6 +218,10 @@ void TFolderInfo::ScanOpenFolder(TDirectoryHandle& folder, const std::string& re
           FolderList->Add(childRelative, BackupInfo);
         }
         if (!IsSubFolder) break;
+        if (entry.IsSymlink && !AvoidedFolder.empty() && LeadsToAvoidedFolder(childRelative)) {
+          AddErrorRecord(here, std::string(entry.Name), kErrorCantResolveFilename);
+          break;
+        }
         const std::string childName(entry.Name);  // the entry is reused by the child's walk
         std::unique_ptr<TDirectoryHandle> child;
         FLastCode = OpenSubFolderOnce(folder, childName, ancestors, child);
@@ -250,6 +259,31 @@ void TFolderInfo::ScanOpenFolder(TDirectoryHandle& folder, const std::string& re
     }
     lastName.assign(entry.Name);
   }
+}
+
+bool TFolderInfo::LeadsToAvoidedFolder(const std::string& relative) const {
+  std::string target;
+  if (TFileSystem::Default().CanonicalPath(FullPath(relative), target) != 0) {
+    return false;  // the walk itself reports a link it cannot follow
+  }
+  const auto isWithin = [](const std::string& inner, const std::string& outer) {
+    return inner == outer || outer == "/" ||
+           (inner.size() > outer.size() && inner.compare(0, outer.size(), outer) == 0 &&
+            inner[outer.size()] == '/');
+  };
+  return isWithin(target, AvoidedFolder) || isWithin(AvoidedFolder, target);
+}
+
+void TFolderInfo::FoundLink(const TFolderRef& folder, const TWalkEntry& entry) {
+  if (FileInfoList == nullptr) return;
+  auto record = std::make_unique<TBackupFileInfo>();
+  record->SetFolder(folder);
+  record->SetName(std::string(entry.Name));
+  record->MTime = FileTimeFromUnix(entry.MTimeSeconds, entry.MTimeNanoseconds);
+  record->Size = 0;
+  record->Attr = faSymLink | (entry.Name[0] == '.' ? faHidden : 0);
+  record->BackupInfo = BackupInfo;
+  FileInfoList->Add(std::move(record));
 }
 
 void TFolderInfo::FoundFile(const TFolderRef& folder, const TWalkEntry& entry) {

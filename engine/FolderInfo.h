@@ -5,7 +5,14 @@
 // listed from the database instead, and a zip destination from its archive.
 //
 // What the walk does where Linux differs from the file systems the suite was made for:
-// - Symbolic links to folders are followed, like any folder. A link that leads back to a
+// - A destination is walked without following links (IsFollowLinks false): a link there is
+//   listed as a record of its own with the reparse-point attribute, size 0 and never
+//   entered, so that mirroring removes the link itself and a copy replaces it; nothing
+//   outside the destination is ever listed for deletion.
+// - In a source, symbolic links to folders are followed, like any folder, except a link
+//   that leads to the entry's destination, into it or to a folder holding it
+//   (AvoidedFolder): following it would back the backup up into itself, one level deeper
+//   on every run. Such a link is reported once as an error record (code 1921) and skipped. A link that leads back to a
 //   folder on the current path (an ancestor, or the folder itself) is not entered again
 //   and leaves no trace: everything below it is already listed once through the ancestor,
 //   and a link loop must neither hang the scan nor fill the error list on every run.
@@ -70,6 +77,12 @@ class TFolderInfo : public TBasisFolderInfo {
   // How folders are read; a test substitutes a wrapper that fails one call.
   TDirectoryWalker* Walker = &TDirectoryWalker::Default();
 
+  // False for a destination: links are listed as links and never entered.
+  bool IsFollowLinks = true;
+  // The entry's destination with its links resolved; a followed link that leads there,
+  // below it or to a folder holding it is skipped. Empty: no such test.
+  std::string AvoidedFolder;
+
   // Result of the last directory call of the walk: 0 (a folder opened or an entry read),
   // kWalkNoMoreEntries when the last folder was read to its end, or the error code.
   int LastCode() const { return FLastCode; }
@@ -112,6 +125,10 @@ class TFolderInfo : public TBasisFolderInfo {
   // (MessagePath names the place), any other failure is recorded and the folder skipped.
   void FolderFailed(int code, const std::string& relative, const std::string& messagePath);
   std::string FullPath(const std::string& relative) const;
+  // Adds the record of a link met in a walk that does not follow links.
+  void FoundLink(const TFolderRef& folder, const TWalkEntry& entry);
+  // True when the folder link at Relative leads to, into or above AvoidedFolder.
+  bool LeadsToAvoidedFolder(const std::string& relative) const;
 
   std::shared_ptr<const std::string> FBasePath;
   TFileTimeConverter FTimes;

@@ -4,6 +4,7 @@
 
 #include "engine/Backup.h"
 #include "engine/BackupPlan.h"
+#include "engine/DestFolder.h"
 #include "engine/WildcardMatch.h"
 #include "platform/KeepAwake.h"
 #include "platform/KivError.h"
@@ -152,13 +153,20 @@ void TMemorySavingBackup::ProcessFolder(const TBackupInfo& entry, const std::str
   backup.SetOverrideHistory(FHistory);
   backup.SetIsMirroringOverrideHistory(FIsMirroringOverrideHistory);
   backup.AddBackupInfo(folderInfo);
+  // The destination folder exists afterwards even when it receives no file. It is made a
+  // real folder before anything lists it: a link standing there is replaced, never
+  // scanned, mirrored or written through (the rule of the normal run).
+  std::string root = entry.DestFolder;
+  if (root.size() > 1 && root.back() == '/') root.pop_back();
+  const std::string relative = dest.size() > root.size() ? dest.substr(root.size() + 1) : std::string();
+  std::string sourceRoot = entry.SourceFolder;
+  if (sourceRoot.size() > 1 && sourceRoot.back() == '/') sourceRoot.pop_back();
+  MakeDestFolder(FFs, sourceRoot, root, relative);
   backup.Prepare();
   if (backup.IsStop()) {
     FIsStop = true;
     return;
   }
-  // The destination folder exists afterwards even when it receives no file.
-  FFs.CreateDirs(dest);
   backup.Backup();
   if (backup.IsStop()) {
     FIsStop = true;

@@ -62,6 +62,7 @@ bool SetUpDestScan(TFolderInfo& scanner, const TBackupInfoAndFile& entry,
   scanner.IsSubFolder = info.IsSubFolder;
   scanner.IsSubFolderList = options.IsFolderLineList;
   scanner.IsHighSpeedFileCheck = info.IsHighSpeedFileCheck;
+  scanner.IsFollowLinks = false;
   scanner.BackupHistoryDB = options.BackupHistoryDB;
   if (options.DestWalker != nullptr) {
     scanner.Walker = options.DestWalker;
@@ -108,6 +109,11 @@ void PrepareEntry(TBackupInfoAndFile& entry, TBackupPlan& plan,
   extras.SkippedFolders = &skippedFolders;
   extras.Walker = options.SourceWalker;
   extras.Worker = options.Worker;
+  // A destination not made yet cannot be reached through a link either.
+  TFileSystem& fs = options.FileSystem != nullptr ? *options.FileSystem : TFileSystem::Default();
+  if (fs.CanonicalPath(info.DestFolder, extras.AvoidedFolder) != 0) {
+    extras.AvoidedFolder.clear();
+  }
   auto sourceScan = std::make_unique<TThreadFolderInfo>(
       info.SourceFolder, &sourceFiles, info.IsSubFolder, false, nullptr, &info, &sourceFolders,
       options.IsFolderLineList, extras);
@@ -125,8 +131,7 @@ void PrepareEntry(TBackupInfoAndFile& entry, TBackupPlan& plan,
         plan.SetIsStop(true);
       }
       if (!destScan.IsArchiver && !destScan.IsHighSpeedFileCheck) {
-        DropTemporaries(destFiles, options.FileSystem != nullptr ? *options.FileSystem
-                                                                 : TFileSystem::Default());
+        DropTemporaries(destFiles, fs);
       }
     }
   }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <string_view>
@@ -369,18 +370,20 @@ int TLinuxFileSystem::RemoveDir(const std::string& path) {
   return errno == EEXIST ? kErrorDirNotEmpty : LastError();
 }
 
-int TLinuxFileSystem::CreateDir(const std::string& path) {
-  return ::mkdir(path.c_str(), 0777) == 0 ? 0 : LastError();
+int TLinuxFileSystem::CreateDir(const std::string& path, uint32_t mode) {
+  return ::mkdir(path.c_str(), static_cast<mode_t>(mode & 07777)) == 0 ? 0 : LastError();
 }
 
-int TLinuxFileSystem::CreateDirs(const std::string& path) {
+int TLinuxFileSystem::CreateDirs(const std::string& path, uint32_t mode) {
   if (path.empty()) return kErrorPathNotFound;
   if (IsDirectory(path)) return 0;
   std::string::size_type pos = path.find_first_not_of('/');
   while (pos != std::string::npos) {
     std::string::size_type slash = path.find('/', pos);
     std::string part = path.substr(0, slash);
-    if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return LastError();
+    if (::mkdir(part.c_str(), static_cast<mode_t>(mode & 07777)) != 0 && errno != EEXIST) {
+      return LastError();
+    }
     if (slash == std::string::npos) break;
     pos = path.find_first_not_of('/', slash);
   }
@@ -485,6 +488,14 @@ int TLinuxFileSystem::CreateUniqueFile(const std::string& folder, const std::str
   int error = 0;
   TFileDescriptor file = CreateUniqueIn(folder, prefix, path, error);
   return file.IsOpen() ? 0 : error;
+}
+
+int TLinuxFileSystem::CanonicalPath(const std::string& path, std::string& resolved) {
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (real == nullptr) return LastError();
+  resolved = real;
+  std::free(real);
+  return 0;
 }
 
 int TLinuxFileSystem::SyncFileSystem(const std::string& path) {

@@ -80,13 +80,14 @@ class TFileSystem {
   // Removes an empty folder; a folder with entries gives 145. Returns 0 or the error code.
   virtual int RemoveDir(const std::string& path) = 0;
 
-  // Creates one folder (its parent must exist) with the default permissions; an existing
-  // entry gives 80. Returns 0 or the error code.
-  virtual int CreateDir(const std::string& path) = 0;
+  // Creates one folder (its parent must exist) with the permission bits Mode, less the
+  // process's umask; an existing entry gives 80. Returns 0 or the error code.
+  virtual int CreateDir(const std::string& path, uint32_t mode = 0777) = 0;
 
-  // Creates Path and every missing parent. Success (0) when Path already is a folder;
-  // a file in the way gives the error code of the failing step.
-  virtual int CreateDirs(const std::string& path) = 0;
+  // Creates Path and every missing parent, each with the permission bits Mode less the
+  // umask. Success (0) when Path already is a folder; a file in the way gives the error
+  // code of the failing step.
+  virtual int CreateDirs(const std::string& path, uint32_t mode = 0777) = 0;
 
   // Renames within one file system, replacing an existing file at To. Across file systems
   // gives 17 (the caller copies instead). Returns 0 or the error code.
@@ -129,6 +130,10 @@ class TFileSystem {
 
   // Flushes the file system that holds Path to its device (syncfs). Returns 0 or the code.
   virtual int SyncFileSystem(const std::string& path) = 0;
+
+  // The absolute path of Path with every link, "." and ".." resolved (realpath). Returns
+  // 0 and fills Resolved, or the error code (2 when Path or a part of it does not exist).
+  virtual int CanonicalPath(const std::string& path, std::string& resolved) = 0;
 };
 
 // True when Name is a temporary file name that CreateUniqueFile, CopyFileToNew or
@@ -180,8 +185,12 @@ class TFileSystemWrapper : public TFileSystem {
   }
   int DeleteFile(const std::string& path) override { return FTarget.DeleteFile(path); }
   int RemoveDir(const std::string& path) override { return FTarget.RemoveDir(path); }
-  int CreateDir(const std::string& path) override { return FTarget.CreateDir(path); }
-  int CreateDirs(const std::string& path) override { return FTarget.CreateDirs(path); }
+  int CreateDir(const std::string& path, uint32_t mode = 0777) override {
+    return FTarget.CreateDir(path, mode);
+  }
+  int CreateDirs(const std::string& path, uint32_t mode = 0777) override {
+    return FTarget.CreateDirs(path, mode);
+  }
   int Rename(const std::string& from, const std::string& to) override {
     return FTarget.Rename(from, to);
   }
@@ -204,6 +213,9 @@ class TFileSystemWrapper : public TFileSystem {
     return FTarget.CreateUniqueFile(folder, prefix, path);
   }
   int SyncFileSystem(const std::string& path) override { return FTarget.SyncFileSystem(path); }
+  int CanonicalPath(const std::string& path, std::string& resolved) override {
+    return FTarget.CanonicalPath(path, resolved);
+  }
 
  protected:
   TFileSystem& Target() { return FTarget; }
@@ -229,8 +241,8 @@ class TLinuxFileSystem : public TFileSystem {
   int ListDirectory(const std::string& path, std::vector<TDirEntry>& entries) override;
   int DeleteFile(const std::string& path) override;
   int RemoveDir(const std::string& path) override;
-  int CreateDir(const std::string& path) override;
-  int CreateDirs(const std::string& path) override;
+  int CreateDir(const std::string& path, uint32_t mode = 0777) override;
+  int CreateDirs(const std::string& path, uint32_t mode = 0777) override;
   int Rename(const std::string& from, const std::string& to) override;
   int SetMode(const std::string& path, uint32_t mode) override;
   int ClearReadOnly(const std::string& path) override;
@@ -243,6 +255,7 @@ class TLinuxFileSystem : public TFileSystem {
   int CreateUniqueFile(const std::string& folder, const std::string& prefix,
                        std::string& path) override;
   int SyncFileSystem(const std::string& path) override;
+  int CanonicalPath(const std::string& path, std::string& resolved) override;
 };
 
 }  // namespace kiv

@@ -221,8 +221,13 @@ TEST_F(BackupHistoryDatabaseTest, UpdateAfterRunRemovesAddsAndSavesOnlyOnChange)
   copied.Add(Record("/d/", "dir3", "f3", fresh, 77));     // replaced
   copied.Add(Record("/d/", "", "brand-new", fresh, 5));   // added
   copied.Add(Record("/D/", "DIR1", "f8", fresh, 6));      // ASCII case: the same file
-  TFileInfoView deleted = {initial.Items(2000), initial.Items(2001)};  // dir0/f0, dir1/f1
-  ASSERT_EQ(deleted[0]->RelativeName(), "dir0/f0");
+  // The listing's order depends on whether the stopped sort had finished: find by name.
+  TFileInfoView deleted;
+  for (int i = 2000; i < initial.Count(); ++i) {
+    const std::string name = initial[i].RelativeName();
+    if (name == "dir0/f0" || name == "dir1/f1") deleted.push_back(initial.Items(i));
+  }
+  ASSERT_EQ(deleted.size(), 2u);
   EXPECT_TRUE(FDB.UpdateAfterRun(deleted, copied));
 
   TBackupHistoryDatabase reloaded;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -127,35 +128,57 @@ TEST(FolderCompareTest, CopyDecisionTable) {
   }
 }
 
-TEST(RelativeNameIndexTest, FindsByRelativeNameWithoutAsciiCase) {
-  TFileInfoList list;
-  list.Add(MakeRecord("/dst/", "Dir", "File.txt", kBaseTime, 1));
-  list.Add(MakeRecord("/dst/", "dir", "file.TXT", kBaseTime, 2));  // same name: first wins
-  list.Add(MakeRecord("/dst/", "", "File.txt", kBaseTime, 3));
-  list.Add(MakeRecord("/dst/", "Dir/Sub", "File.txt", kBaseTime, 4));
-  list.Add(MakeRecord("/dst/", "ab", "c", kBaseTime, 5));
-  TRelativeNameIndex index(list);
-
-  struct TLookup {
-    const char* RelativePath;
-    const char* Name;
-    int64_t ExpectedSize;  // 0: not found
+// Which record of the other side each name stands for, looked up from both sides (the
+// comparison looks up source names in the destination, mirroring the reverse).
+TEST(NamePairingTest, ExactNamesWinAndCaseOnlyMatchesPairTheLeftOvers) {
+  struct TCase {
+    const char* Title;
+    std::vector<std::string> Source;
+    std::vector<std::string> Dest;
+    // "source>dest" for each pair; names of either side not listed have no partner.
+    std::vector<std::string> Pairs;
   };
-  const TLookup lookups[] = {
-      {"DIR", "FILE.TXT", 1}, {"", "file.txt", 3},  {"dir/sub", "file.txt", 4},
-      {"Dir", "Ｆile.txt", 0}, {"Sub", "File.txt", 0}, {"a", "bc", 0},
-      {"AB", "C", 5},         {"Dir/Sub/File.txt", "x", 0},
+  const TCase cases[] = {
+      {"case-only match", {"a.txt"}, {"A.TXT"}, {"a.txt>A.TXT"}},
+      {"folders compare without case too", {"Dir/File.txt"}, {"DIR/file.txt"},
+       {"Dir/File.txt>DIR/file.txt"}},
+      {"twins on both sides follow their own", {"x", "X"}, {"X", "x"}, {"x>x", "X>X"}},
+      {"a new twin has no backup yet", {"x", "X"}, {"x"}, {"x>x"}},
+      {"a twin deleted from the source has no source", {"X"}, {"x", "X"}, {"X>X"}},
+      {"left-overs pair in list order", {"ab"}, {"AB", "Ab"}, {"ab>AB"}},
+      {"two left-overs on each side", {"aB", "Ab"}, {"AB", "ab"}, {"aB>AB", "Ab>ab"}},
+      {"full-width letters keep their case", {"\xEF\xBC\xA6ile"}, {"\xEF\xBD\x86ile"}, {}},
+      {"no folder of that name", {"Sub/File.txt"}, {"Dir/Sub/File.txt"}, {}},
   };
-  for (const TLookup& lookup : lookups) {
-    SCOPED_TRACE(std::string(lookup.RelativePath) + " | " + lookup.Name);
-    auto probe = MakeRecord("/src/", lookup.RelativePath, lookup.Name, kBaseTime, 0);
-    const TBackupFileInfo* found = index.Find(*probe);
-    if (lookup.ExpectedSize == 0) {
-      EXPECT_EQ(found, nullptr);
-    } else {
-      ASSERT_NE(found, nullptr);
-      EXPECT_EQ(found->Size, lookup.ExpectedSize);
+  const auto makeList = [](const std::vector<std::string>& names, const std::string& base) {
+    TFileInfoList list;
+    for (const std::string& name : names) {
+      const size_t slash = name.rfind('/');
+      list.Add(MakeRecord(base, slash == std::string::npos ? "" : name.substr(0, slash),
+                          slash == std::string::npos ? name : name.substr(slash + 1), kBaseTime, 1));
     }
+    return list;
+  };
+  const auto pairsOf = [](TFileInfoList& from, TFileInfoList& to, bool fromIsSource) {
+    std::vector<std::string> pairs;
+    TNamePairing pairing(from, to);
+    for (const auto& record : from) {
+      if (const TBackupFileInfo* match = pairing.Find(*record)) {
+        pairs.push_back(fromIsSource ? record->RelativeName() + ">" + match->RelativeName()
+                                     : match->RelativeName() + ">" + record->RelativeName());
+      }
+    }
+    std::sort(pairs.begin(), pairs.end());
+    return pairs;
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Title);
+    TFileInfoList source = makeList(c.Source, "/src/");
+    TFileInfoList dest = makeList(c.Dest, "/dst/");
+    std::vector<std::string> expected = c.Pairs;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(pairsOf(source, dest, true), expected);
+    EXPECT_EQ(pairsOf(dest, source, false), expected);
   }
 }
 
@@ -173,19 +196,26 @@ TEST(RelativeNameIndexTest, LargeListHasNoFalseHitsOrMisses) {
     record->Size = i;
     list.Add(std::move(record));
   }
+  TFileInfoList probes;
+  for (int i = 0; i < 20000; ++i) {
+    auto hit = std::make_unique<TBackupFileInfo>();
+    hit->SetFolder(MakeFolder("/src/", "D" + std::to_string(i % 100)));
+    hit->SetName("F" + std::to_string(i));
+    probes.Add(std::move(hit));
+  }
+  TNamePairing pairing(probes, list);
   TRelativeNameIndex index(list);
   int found = 0;
   int wrong = 0;
   for (int i = 0; i < 20000; ++i) {
-    TBackupFileInfo hit;
-    hit.SetFolder(MakeFolder("/src/", "D" + std::to_string(i % 100)));
-    hit.SetName("F" + std::to_string(i));
-    const TBackupFileInfo* record = index.Find(hit);
+    const TBackupFileInfo* record = pairing.Find(probes[i]);
     found += record != nullptr && record->Size == i;
     TBackupFileInfo miss;
     miss.SetFolder(folders[(i + 1) % 100]);
     miss.SetName("f" + std::to_string(i));
-    wrong += index.Find(miss) != nullptr;
+    std::vector<const TBackupFileInfo*> matches;
+    index.FindAll(miss, matches);
+    wrong += !matches.empty() || index.FindExact(miss) != nullptr;
   }
   EXPECT_EQ(found, 20000);
   EXPECT_EQ(wrong, 0);
