@@ -312,6 +312,19 @@ TEST_F(FolderFilterDiskTest, SymlinkRemovesEverythingBelowALinkedFolder) {
   EXPECT_EQ(Run(files, {"<SYMLINK>"}), (TNames{"own/i.txt", "j.txt", "linkish/k.txt"}));
 }
 
+// A source folder that is itself a link (or hidden) keeps its files: only folders below
+// it are tested, or such an entry would back up nothing.
+TEST_F(FolderFilterDiskTest, TheSourceFolderItselfIsNotTested) {
+  MakeDir(".real/sub");
+  MakeDir(".real/.h");
+  for (const char* name : {".real/a.txt", ".real/sub/b.txt", ".real/.h/c.txt"}) {
+    test::WriteBytes(FTemp / name, "x");
+  }
+  std::filesystem::create_directory_symlink(FTemp.Path() / ".real", FTemp.Path() / "src");
+  const std::vector<TTestFile> files = {{"a.txt"}, {"sub/b.txt"}, {".h/c.txt"}};
+  EXPECT_EQ(Run(files, {"<SYMLINK>", "<HIDDEN>"}), (TNames{"a.txt", "sub/b.txt"}));
+}
+
 // Folders that cannot be read are left alone.
 TEST_F(FolderFilterDiskTest, MissingFoldersAreLeftAlone) {
   const std::vector<TTestFile> files = {{"gone/a.txt"}, {".gone/b.txt"}};
