@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "engine/BackupHistoryDatabase.h"
+#include "engine/BackupPlan.h"
 #include "engine/FileInfo.h"
 #include "engine/MemorySavingBackup.h"
 #include "engine/OverrideHistoryFolders.h"
@@ -41,6 +42,46 @@ bool IsWithin(const std::filesystem::path& inner, const std::filesystem::path& o
     if (i == inner.end() || !SameName(i->string(), o->string())) return false;
   }
   return true;
+}
+
+// A check that failed: the run error number, the message and what it names.
+struct TCheckFailure {
+  TErrorNoBeforBackup ErrorNo = beNoError;
+  std::string Message;
+  std::string Subject;
+};
+
+// Expands the tokens of Info's folders into SourceFolder, DestFolder and
+// OverrideHistoryFolder; the failure when a folder cannot be used.
+TCheckFailure ResolveFolders(TBackupInfo& info, const TInDirectContext& context) {
+  std::string device, devicePath;
+  info.IsWpdSourceFolder = GetWpdInDirectFolder(info.InputSourceFolder, device, devicePath);
+  info.WpdSourceDeviceName = info.IsWpdSourceFolder ? device : "";
+  info.WpdSourcePath = info.IsWpdSourceFolder ? devicePath : "";
+  // "<INP>" asks the user for a path when the file is opened; a silent run cannot ask, so
+  // it expands to nothing and the entry fails here like any other unusable token.
+  info.SourceFolder = info.IsWpdSourceFolder ? info.InputSourceFolder
+                                             : GetInDirectFolder(info.InputSourceFolder, context);
+  if (info.SourceFolder.empty()) {
+    return {beInDirectParse, "バックアップ元フォルダの間接指定の設定が正しくありません", info.Title};
+  }
+  if (GetWpdInDirectFolder(info.InputDestFolder, device, devicePath)) {
+    return {beInDirectParse, "バックアップ先フォルダではWPDの間接指定を設定できません", info.Title};
+  }
+  info.DestFolder = GetInDirectFolder(info.InputDestFolder, context);
+  if (info.DestFolder.empty()) {
+    return {beInDirectParse, "バックアップ先フォルダの間接指定の設定が正しくありません", info.Title};
+  }
+  info.OverrideHistoryFolder = GetInDirectFolder(info.InputOverrideHistoryFolder, context);
+  return {};
+}
+
+// True when an entry removes, inside its destination, files it may not have written:
+// mirroring deletes what its source lacks, and history kept in the destination is expired
+// there across the whole tree. A zip entry only ever rewrites its own archive.
+bool ClearsItsDestination(const TBackupInfo& info) {
+  return !info.IsArchiver && (info.BackupCondition.IsMirroring ||
+                              (info.IsOverrideHistory && !info.IsOverrideHistoryFolder));
 }
 
 // Deletes the history folders that outlived their entry's retention period, before the
@@ -163,31 +204,40 @@ bool TBackupRunner::CheckEntries(const TRunSwitches& switches, TRunResult& resul
   return result.ErrorNo == before;
 }
 
-bool TBackupRunner::ResolveAndCheck(TBackupInfo& info, const TRunSwitches& switches,
-                                    TRunResult& result) {
-  std::string device, devicePath;
-  info.IsWpdSourceFolder = GetWpdInDirectFolder(info.InputSourceFolder, device, devicePath);
-  info.WpdSourceDeviceName = info.IsWpdSourceFolder ? device : "";
-  info.WpdSourcePath = info.IsWpdSourceFolder ? devicePath : "";
-  // "<INP>" asks the user for a path when the file is opened; a silent run cannot ask, so
-  // it expands to nothing and the entry fails here like any other unusable token.
-  info.SourceFolder = info.IsWpdSourceFolder ? info.InputSourceFolder
-                                             : GetInDirectFolder(info.InputSourceFolder, FContext);
-  if (info.SourceFolder.empty()) {
-    Fail(result, beInDirectParse, "バックアップ元フォルダの間接指定の設定が正しくありません", info.Title);
-    return false;
+bool TBackupRunner::CheckNestedDestinations(const std::vector<const TBackupInfo*>& entries,
+                                            TRunResult& result) {
+  // Where each entry writes (its folder, or a zip entry's archive), resolved once. Names
+  // compare without ASCII case, as the duplicate check does: on the FAT and NTFS drives
+  // backups often go to, two spellings are one folder, and on other drives a false alarm
+  // costs a renamed folder while a missed one costs a backup.
+  std::vector<std::filesystem::path> targets;
+  for (const TBackupInfo* info : entries) {
+    std::string target = WithoutTrailingSeparator(info->DestFolder);
+    if (info->IsArchiver) {
+      target = JoinFolderLine(target, GetInDirectFolder(info->ArchiverFileName, FContext));
+    }
+    targets.push_back(Resolved(target));
   }
-  if (GetWpdInDirectFolder(info.InputDestFolder, device, devicePath)) {
-    Fail(result, beInDirectParse, "バックアップ先フォルダではWPDの間接指定を設定できません", info.Title);
-    return false;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    for (size_t j = 0; j < entries.size(); ++j) {
+      if (i == j || !IsWithin(targets[j], targets[i])) continue;
+      const TBackupInfo& outer = *entries[i];
+      const TBackupInfo& inner = *entries[j];
+      // An archive holds no folder: two zip entries meet here only with one archive, which
+      // each would rewrite without the other's files.
+      const bool isOneArchive = outer.IsArchiver && inner.IsArchiver;
+      if (!isOneArchive && !ClearsItsDestination(outer)) continue;
+      Fail(result, isOneArchive ? beDuplicateArchiverFileName : beDuplicateDestFolder,
+           isOneArchive ? "圧縮ファイル名が重なっています" : "バックアップ先フォルダが重なっています",
+           targets[i].string() + " / " + targets[j].string());
+      return false;
+    }
   }
-  info.DestFolder = GetInDirectFolder(info.InputDestFolder, FContext);
-  if (info.DestFolder.empty()) {
-    Fail(result, beInDirectParse, "バックアップ先フォルダの間接指定の設定が正しくありません", info.Title);
-    return false;
-  }
-  info.OverrideHistoryFolder = GetInDirectFolder(info.InputOverrideHistoryFolder, FContext);
+  return true;
+}
 
+bool TBackupRunner::CheckEntry(TBackupInfo& info, const TRunSwitches& switches,
+                               TRunResult& result) {
   // Network shares are mounted by the desktop; a run can only use one that is there.
   if (info.IsNetworkLogin && !FFs.IsDirectory(info.DestFolder) &&
       !FFs.IsDirectory(FVolumes.MountPointOf(info.DestFolder))) {
@@ -204,7 +254,9 @@ bool TBackupRunner::ResolveAndCheck(TBackupInfo& info, const TRunSwitches& switc
     }
     return false;
   }
-  if (!FFs.IsDirectory(info.SourceFolder)) {
+  // A removable drive that is not mounted leaves its empty mount folder behind: read as an
+  // empty source, it would make mirroring empty the backup.
+  if (!FFs.IsDirectory(info.SourceFolder) || !FVolumes.IsOnMountedVolume(info.SourceFolder)) {
     Fail(result, beNotSourceFolder, "バックアップ元フォルダが存在しません", info.SourceFolder);
     return false;
   }
@@ -328,7 +380,11 @@ TRunResult TBackupRunner::ExecuteBackup(const TRunSwitches& switches) {
   backup.SetWorkDir(FOptions.WorkDir);
   backup.SetIsFolderAttributeCopy(FOptions.IsFolderAttributeCopy);
   backup.SetIsFileCreationTimeCopy(FOptions.IsFileCreationTimeCopy);
-  const std::vector<TBackupInfo*> accepted = ResolveEntries(switches, result);
+  std::vector<TBackupInfo*> accepted;
+  if (!ResolveEntries(switches, result, accepted)) {
+    WriteLog(result, nullptr, 0);
+    return result;
+  }
   for (TBackupInfo* info : accepted) backup.AddBackupInfo(*info);
   backup.SetIsMirroringOverrideHistory(FOptions.IsMirroringOverrideHistory);
 
@@ -388,13 +444,28 @@ TRunResult TBackupRunner::ExecuteBackup(const TRunSwitches& switches) {
   return result;
 }
 
-std::vector<TBackupInfo*> TBackupRunner::ResolveEntries(const TRunSwitches& switches,
-                                                       TRunResult& result) {
-  std::vector<TBackupInfo*> accepted;
+bool TBackupRunner::ResolveEntries(const TRunSwitches& switches, TRunResult& result,
+                                   std::vector<TBackupInfo*>& accepted) {
+  // Every entry is resolved before any is checked, since the destinations are compared
+  // with each other; failures are reported afterwards in list order, as the checks were.
+  std::vector<TCheckFailure> failures;
+  std::vector<const TBackupInfo*> resolved;
   for (int i = 0; i < FEntries.Count(); ++i) {
-    if (ResolveAndCheck(FEntries[i], switches, result)) accepted.push_back(&FEntries[i]);
+    failures.push_back(ResolveFolders(FEntries[i], FContext));
+    if (failures.back().ErrorNo == beNoError) resolved.push_back(&FEntries[i]);
   }
-  return accepted;
+  // Also an entry that the checks below leave out: its backup would still be deleted by
+  // the other entry's mirroring.
+  if (!CheckNestedDestinations(resolved, result)) return false;
+  for (int i = 0; i < FEntries.Count(); ++i) {
+    const TCheckFailure& failure = failures[static_cast<size_t>(i)];
+    if (failure.ErrorNo != beNoError) {
+      Fail(result, failure.ErrorNo, failure.Message, failure.Subject);
+    } else if (CheckEntry(FEntries[i], switches, result)) {
+      accepted.push_back(&FEntries[i]);
+    }
+  }
+  return true;
 }
 
 TRunResult TBackupRunner::ExecuteMemorySavingBackup(const TRunSwitches& switches,
@@ -404,7 +475,9 @@ TRunResult TBackupRunner::ExecuteMemorySavingBackup(const TRunSwitches& switches
   run.SetIsSilent(switches.IsSilent);
   run.SetProgress(FProgress);
   run.SetOverrideHistory(&history);
-  const std::vector<TBackupInfo*> accepted = ResolveEntries(switches, result);
+  std::vector<TBackupInfo*> accepted;
+  // A memory-saving run writes its record only while it runs, as after the run-wide checks.
+  if (!ResolveEntries(switches, result, accepted)) return result;
   for (const TBackupInfo* info : accepted) run.AddBackupInfo(*info);
   run.SetIsMirroringOverrideHistory(FOptions.IsMirroringOverrideHistory);
 

@@ -86,11 +86,18 @@ class TBackupRunner {
  private:
   // Run-wide checks over all entries; false when the run must not start.
   bool CheckEntries(const TRunSwitches& switches, TRunResult& result);
-  // Resolves the folders of Info and checks it; false (with the error number and message
-  // in Result) when it must be left out.
-  bool ResolveAndCheck(TBackupInfo& info, const TRunSwitches& switches, TRunResult& result);
-  // ResolveAndCheck over every entry in list order; the entries that passed.
-  std::vector<TBackupInfo*> ResolveEntries(const TRunSwitches& switches, TRunResult& result);
+  // Checks Info, whose folders are resolved; false (with the error number and message in
+  // Result) when it must be left out.
+  bool CheckEntry(TBackupInfo& info, const TRunSwitches& switches, TRunResult& result);
+  // False (with the error) when the destinations of two resolved entries nest so that one
+  // entry would delete or expire what the other writes.
+  bool CheckNestedDestinations(const std::vector<const TBackupInfo*>& entries,
+                               TRunResult& result);
+  // Resolves the folders of every entry, checks the destinations against each other, then
+  // checks each entry in list order. False when the run must not start (nothing has been
+  // written then); otherwise Accepted holds the entries that passed.
+  bool ResolveEntries(const TRunSwitches& switches, TRunResult& result,
+                      std::vector<TBackupInfo*>& accepted);
   void Fail(TRunResult& result, TErrorNoBeforBackup errorNo, const std::string& message,
             const std::string& subject);
   void WriteLog(TRunResult& result, TBackup* backup, TDateTime elapsed);

@@ -124,6 +124,7 @@ void TBackup::Prepare() {
   options.FileSystem = &FFs;
   options.Worker = FScanWorker;
   options.IsFolderLineList = FIsFolderLevel;
+  options.ExclusionSourceFolder = FExclusionSourceFolder;
   TBackupInfoAndFileList& entries = FPlan.InfoAndFileList();
   for (int index = 0; index < entries.Count(); ++index) {
     TBackupInfoAndFile& entry = entries[index];

@@ -94,6 +94,10 @@ class TBackup {
   // both sides list their direct sub-folders, and a mirrored destination sub-folder that
   // the source lacks is deleted with its contents (history folders excepted).
   void SetIsFolderLevel(bool value) { FIsFolderLevel = value; }
+  // Folder level: the source folder of the whole tree the entries' folders belong to, so
+  // that folder exclusions are tested below it, as in a normal run. Empty: each entry's
+  // SourceFolder.
+  void SetExclusionSourceFolder(std::string folder) { FExclusionSourceFolder = std::move(folder); }
   // Scans the source on this long-lived thread instead of one per entry (not owned).
   void SetScanWorker(TScanWorker* worker) { FScanWorker = worker; }
   // Whether Backup ends by flushing the destination file systems (default true); a caller
@@ -210,6 +214,7 @@ class TBackup {
   TDateTime FHistoryTime = 0;
   bool FIsSilent = false;
   bool FIsFolderLevel = false;
+  std::string FExclusionSourceFolder;
   bool FIsSyncDestinations = true;
   bool FIsFolderAttributeCopy = false;
   bool FIsFileCreationTimeCopy = false;

@@ -216,9 +216,9 @@ void TFileCondition::ParseSpecial(std::string_view text, TPatternUse use) {
     }
     return;
   }
-  // The expression needs at least one character: an empty one would match every name and
-  // turn a half-typed exclusion into "exclude everything".
-  if (view.starts_with("REGEX") && view.size() >= 7) {
+  // An empty expression is found in every name, as the library finds it: an include line
+  // <REGEX:> takes every file instead of none (which with mirroring would empty the backup).
+  if (view.starts_with("REGEX") && view.size() >= 6) {
     FRegex = std::make_unique<TNameRegex>(std::string(text.substr(6)), FLine);
     FKind = TConditionKind::ckRegex;
   }

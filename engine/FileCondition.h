@@ -11,7 +11,7 @@
 //   <TERMyyyymmddhhnnss-yyyymmddhhnnss>, <TERMyyyymmdd-yyyymmdd> (any one separator):
 //       last-write time within the range, both ends included; a date alone means 00:00:00
 //   <REGEX:expression> (any one separator): the expression, without case, is found
-//       anywhere in the name
+//       anywhere in the name; an empty expression is found in every name
 // A bracketed line that is none of these, or whose number or date cannot be read, matches
 // nothing. It is never taken as a name pattern either: Linux names may hold "<" and ">",
 // and a file called "b>" must not fall to a line such as <REGEX:a;b>.

@@ -1,10 +1,12 @@
 #pragma once
 // Reduces the scanned source records of an entry to the files the entry really covers:
-// include patterns, then exclude patterns, then excluded folders. Each pattern is parsed
-// once (FileCondition.h) and applied to the whole list; removals are marked and compacted
-// in one pass per pattern.
+// include patterns, then exclude patterns, then excluded folders (FolderExclusion.h, the
+// rule the memory-saving walk and the analysis count share). Each pattern is parsed once
+// (FileCondition.h) and applied to the whole list; removals are marked and compacted in
+// one pass per pattern.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/FileCondition.h"
@@ -14,6 +16,8 @@
 #include "settings/SubJectFileCondition.h"
 
 namespace kiv {
+
+class TFolderExclusion;
 
 class TFolderFilter {
  public:
@@ -38,6 +42,10 @@ class TFolderFilter {
   void SetProgressBarForm(TProgress* progress) { FProgress = progress; }
   // Reads the folder attributes of attribute exclusions; the real file system by default.
   void SetFileSystem(TFileSystem& fileSystem) { FFileSystem = &fileSystem; }
+  // The entry's source folder, below which folder exclusions are tested, when the records
+  // were scanned from a folder inside it (one folder of a memory-saving run). Empty (the
+  // default): the records' scanned root (their BasePath).
+  void SetSourceFolder(std::string folder) { FSourceFolder = std::move(folder); }
 
   // True when a stop request ended the filter; the caller then abandons the run.
   bool Terminated() const { return FTerminated; }
@@ -53,7 +61,7 @@ class TFolderFilter {
  private:
   void Include(const std::vector<TFileCondition>& conditions);
   void Exclude(const std::vector<TFileCondition>& conditions);
-  void ExcludeFolders(const std::vector<TFileCondition>& conditions);
+  void ExcludeFolders(TFolderExclusion& folders, bool isOwnRoot);
   bool Stopped();
 
   TFileInfoList* FFileList = nullptr;
@@ -62,6 +70,7 @@ class TFolderFilter {
   const TSubJectFileCondition* FSubJectFolderCondition = nullptr;
   TProgress* FProgress = nullptr;
   TFileSystem* FFileSystem = &TFileSystem::Default();
+  std::string FSourceFolder;
   bool FTerminated = false;
 };
 

@@ -1,11 +1,8 @@
 #include "engine/MemorySavingBackup.h"
 
-#include <strings.h>
-
 #include "engine/Backup.h"
 #include "engine/BackupPlan.h"
 #include "engine/DestFolder.h"
-#include "engine/WildcardMatch.h"
 #include "platform/KeepAwake.h"
 #include "platform/KivError.h"
 #include "settings/BackupInfo.h"
@@ -71,6 +68,8 @@ void TMemorySavingBackup::Run() {
     // The walk goes one level at a time, so a link or bind mount leading back up the tree
     // would make it endless: each folder is entered once.
     std::set<std::pair<uint64_t, uint64_t>> visited;
+    FExclusion = std::make_unique<TFolderExclusion>(&entry->SubJectFolderCondition, source, FFs,
+                                                    TFolderOrder::foDepthFirst);
     WalkFolder(*entry, source, dest, visited);
     if (FIsStop) {
       return;
@@ -78,22 +77,12 @@ void TMemorySavingBackup::Run() {
   }
 }
 
-bool TMemorySavingBackup::IsExcluded(const TBackupInfo& entry, const std::string& name,
-                                     const std::string& path) const {
-  for (const std::string& line : entry.SubJectFolderCondition.NoConditionList) {
-    if (line.empty()) {
-      continue;
-    }
-    if (line.front() == '/') {
-      std::string folder = line;
-      while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-      // Folder names compare without ASCII case, as on the destinations users back up to.
-      if (strcasecmp(folder.c_str(), path.c_str()) == 0) return true;
-    } else if (WildcardMatchOne(name, line)) {
-      return true;
-    }
-  }
-  return false;
+bool TMemorySavingBackup::IsExcluded(const std::string& path) {
+  // The same rule as the normal run's filter, so both runs back up the same files. Folders
+  // whose own files alone are excluded (by an attribute) are still walked: their
+  // sub-folders are not excluded, and their folder's filter leaves the files out.
+  std::string_view relative;
+  return FExclusion->RelativeOf(path, relative) && FExclusion->IsTreeExcluded(relative);
 }
 
 void TMemorySavingBackup::WalkFolder(const TBackupInfo& entry, const std::string& source,
@@ -115,7 +104,7 @@ void TMemorySavingBackup::WalkFolder(const TBackupInfo& entry, const std::string
         continue;
       }
       const std::string child = JoinFolderLine(source, item.Name);
-      if (IsExcluded(entry, item.Name, child)) {
+      if (IsExcluded(child)) {
         continue;
       }
       WalkFolder(entry, child, JoinFolderLine(dest, item.Name), visited);
@@ -146,6 +135,7 @@ void TMemorySavingBackup::ProcessFolder(const TBackupInfo& entry, const std::str
   folderInfo.IsSubFolder = false;
   TBackup backup(FFs);
   backup.SetIsFolderLevel(true);
+  backup.SetExclusionSourceFolder(FExclusion->SourceFolder());
   backup.SetScanWorker(FWorker.get());
   backup.SetIsSyncDestinations(false);
   backup.SetIsSilent(FIsSilent);

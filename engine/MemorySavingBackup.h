@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/FolderExclusion.h"
 #include "engine/OverrideHistory.h"
 #include "engine/Progress.h"
 #include "engine/RunLogStream.h"
@@ -53,7 +54,8 @@ class TMemorySavingBackup {
   void WalkFolder(const TBackupInfo& entry, const std::string& source, const std::string& dest,
                   std::set<std::pair<uint64_t, uint64_t>>& visited);
   void ProcessFolder(const TBackupInfo& entry, const std::string& source, const std::string& dest);
-  bool IsExcluded(const TBackupInfo& entry, const std::string& name, const std::string& path) const;
+  // True when the walk leaves the folder at Path (a full path) and everything below it out.
+  bool IsExcluded(const std::string& path);
   // Flushes each destination file system once; a failure counts as a failed file.
   void SyncDestinations();
 
@@ -64,6 +66,8 @@ class TMemorySavingBackup {
   std::vector<const TBackupInfo*> FEntries;
   // Every folder's source scan runs on this one thread (alive during Run).
   std::unique_ptr<TScanWorker> FWorker;
+  // The excluded folders of the entry being walked.
+  std::unique_ptr<TFolderExclusion> FExclusion;
   bool FIsSilent = false;
   bool FIsMirroringOverrideHistory = false;
   bool FIsStop = false;

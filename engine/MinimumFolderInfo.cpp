@@ -41,6 +41,11 @@ void TMinimumFolderInfo::GetInfo() {
   while (FRoot.size() > 1 && FRoot.back() == '/') FRoot.pop_back();
   IsHighSpeedFileCheck = false;
   IsArchiver = false;
+  // Folders depart from the walk in depth-first order: only the current path's attributes
+  // are remembered, so a whole drive is still counted in little memory.
+  FExclusion = std::make_unique<TFolderExclusion>(
+      BackupInfo != nullptr ? &BackupInfo->SubJectFolderCondition : nullptr, FRoot,
+      TFileSystem::Default(), TFolderOrder::foDepthFirst);
   TFolderInfo::GetInfo();
 }
 
@@ -111,34 +116,10 @@ void TMinimumFolderInfo::CountOpenFolder(TDirectoryHandle& folder, const std::st
   }
 }
 
-bool TMinimumFolderInfo::IsExcludedFolder(const std::string& folder) const {
-  if (BackupInfo == nullptr) return false;
-  for (const std::string& line : BackupInfo->SubJectFolderCondition.NoConditionList) {
-    if (line.empty()) continue;
-    if (line.front() == '/') {
-      std::string excluded = line;
-      while (excluded.size() > 1 && excluded.back() == '/') excluded.pop_back();
-      if (folder.size() >= excluded.size() &&
-          SameName(std::string_view(folder).substr(0, excluded.size()), excluded) &&
-          (folder.size() == excluded.size() || folder[excluded.size()] == '/' ||
-           excluded == "/")) {
-        return true;
-      }
-      continue;
-    }
-    // Any folder name of the path (the root "/" has none).
-    size_t start = 0;
-    while (start < folder.size()) {
-      size_t slash = folder.find('/', start);
-      if (slash == std::string::npos) slash = folder.size();
-      if (slash > start &&
-          WildcardMatchOne(std::string_view(folder).substr(start, slash - start), line)) {
-        return true;
-      }
-      start = slash + 1;
-    }
-  }
-  return false;
+bool TMinimumFolderInfo::IsExcludedFolder(const std::string& folder) {
+  // The rule of the backup itself, so the count covers the files a run would copy.
+  std::string_view relative;
+  return FExclusion->RelativeOf(folder, relative) && FExclusion->AreFilesExcluded(relative);
 }
 
 void TMinimumFolderInfo::CountFile(const std::string& path, std::string_view name, int64_t size) {

@@ -4,14 +4,16 @@
 // cannot be converted (it reads as 0, 1899-12-30 00:00). Only counters and a text list are
 // kept, no file records, so a whole drive can be counted in little memory.
 //
-// The entry's conditions are applied in their plain form: subject and excluded file
-// patterns as wildcards (a bracketed special condition is wildcard text that matches no
-// name), excluded folders by absolute path or by a wildcard on any folder name below the
-// root. A listing that fails with a sign of a damaged medium ends the count with an error.
+// The entry's file patterns are applied in their plain form, as wildcards (a bracketed
+// special condition is wildcard text that matches no name); its excluded folders by the
+// rule of the backup itself (FolderExclusion.h). A listing that fails with a sign of a
+// damaged medium ends the count with an error.
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/FolderExclusion.h"
 #include "engine/FolderInfo.h"
 
 namespace kiv {
@@ -23,7 +25,8 @@ class TMinimumFolderInfo : public TFolderInfo {
   // Sets the counters to 0 and empties ErrorFileList, then counts Name (and its
   // sub-folders unless IsSubFolder is cleared) under BackupInfo's conditions (none when
   // BackupInfo is null). Throws TKivError for an empty Name and for a damaged folder
-  // ("フォルダのチェックに失敗しました[code]" and "フォルダが壊れている可能性があります").
+  // ("フォルダのチェックに失敗しました[code]" and "フォルダが壊れている可能性があります")
+  // and for an invalid regular expression among the excluded folders.
   // A stop request ends the count quietly (Terminated is then set).
   void GetInfo() override;
 
@@ -41,7 +44,7 @@ class TMinimumFolderInfo : public TFolderInfo {
   void CountOpenFolder(TDirectoryHandle& folder, const std::string& path,
                        std::vector<TFolderId>& ancestors);
   // True when the files of Folder (a full path) are left out by an excluded-folder line.
-  bool IsExcludedFolder(const std::string& folder) const;
+  bool IsExcludedFolder(const std::string& folder);
   void CountFile(const std::string& path, std::string_view name, int64_t size);
 
   int32_t FTotalFileCount = 0;
@@ -50,6 +53,7 @@ class TMinimumFolderInfo : public TFolderInfo {
   int32_t FSubJectFileCount = 0;
   std::vector<std::string> FErrorFileList;
   std::string FRoot;  // Name without a trailing separator
+  std::unique_ptr<TFolderExclusion> FExclusion;  // made by GetInfo
   TFileTimeConverter FTimes;
 };
 

@@ -164,6 +164,8 @@ void PrepareEntry(TBackupInfoAndFile& entry, TBackupPlan& plan,
     filter.SetSubJectFileCondition(&info.SubJectFileCondition);
     filter.SetSubJectFolderCondition(&info.SubJectFolderCondition);
     filter.SetProgressBarForm(progress);
+    filter.SetSourceFolder(options.ExclusionSourceFolder.empty() ? info.SourceFolder
+                                                                 : options.ExclusionSourceFolder);
     if (options.FileSystem != nullptr) {
       filter.SetFileSystem(*options.FileSystem);
     }
@@ -179,6 +181,7 @@ void PrepareEntry(TBackupInfoAndFile& entry, TBackupPlan& plan,
     TStringFolderFilter folderFilter;
     folderFilter.SetFileList(sourceFolders);
     folderFilter.SetSourceFolder(info.SourceFolder);
+    folderFilter.SetIsFolderLevel(options.IsFolderLineList);
     folderFilter.SetSubJectFolderCondition(&info.SubJectFolderCondition);
     folderFilter.SetProgressBarForm(progress);
     folderFilter.Filter();

@@ -8,6 +8,8 @@
 // their destination counterparts out of mirroring: the scan did not see them, which does
 // not mean the source lost them.
 
+#include <string>
+
 #include "engine/BackupInfoAndFile.h"
 #include "engine/BackupPlan.h"
 #include "engine/FolderInfo.h"
@@ -33,6 +35,9 @@ struct TPrepareEntryOptions {
   // Both scans list the direct sub-folders of their folder (one folder at a time, the
   // entry without sub-folders), so folder creation and mirroring see that level.
   bool IsFolderLineList = false;
+  // The source folder of the whole tree when Entry is one folder of it (a memory-saving
+  // run): folder exclusions are tested below this folder. Empty: Entry's SourceFolder.
+  std::string ExclusionSourceFolder = {};
 };
 
 // Builds the plan of Entry (whose BackupInfo has SourceFolder and DestFolder resolved,

@@ -70,7 +70,9 @@ void TStringFolderFilter::Filter() {
     }
     if (IsAbsoluteFolderLine(line)) {
       std::string_view prefix;
-      if (!BelowFolder(WithoutTrailingSlashes(line), source, prefix)) {
+      // The source folder itself is no folder below it: as a prefix of length 0 it would
+      // drop every line, and mirroring would then delete the folders it copies into.
+      if (!BelowFolder(WithoutTrailingSlashes(line), source, prefix) || prefix.empty()) {
         continue;
       }
       // A plain prefix test, as the folder lines have always been cut: excluding "tmp"
@@ -79,7 +81,9 @@ void TStringFolderFilter::Filter() {
         std::string_view relative;
         return !stopped() && relativeLine(folderLine.Line, relative) &&
                relative.size() >= prefix.size() &&
-               SameName(relative.substr(0, prefix.size()), prefix);
+               SameName(relative.substr(0, prefix.size()), prefix) &&
+               (!FIsFolderLevel || relative.size() == prefix.size() ||
+                relative[prefix.size()] == '/');
       });
       continue;
     }

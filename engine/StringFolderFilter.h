@@ -29,13 +29,18 @@ class TStringFolderFilter {
   // Polled for stop once per line and pattern; may be null.
   void SetProgressBarForm(TProgress* progress) { FProgress = progress; }
   void SetIsFullPathFileList(bool value) { FIsFullPathFileList = value; }
+  // The lines are the direct sub-folders of one folder of a memory-saving run, whose plan
+  // deletes a mirrored destination sub-folder with everything in it when its line goes:
+  // an absolute folder then takes its own line only, not its namesakes ("tmp2" beside
+  // "tmp"), whose backups would otherwise be deleted on every run.
+  void SetIsFolderLevel(bool value) { FIsFolderLevel = value; }
 
   bool Terminated() const { return FTerminated; }
 
   // For each excluded folder in order: an absolute folder inside SourceFolder removes
   // every line that begins with its relative path (a plain prefix test without ASCII
-  // case, so "tmp" also takes "tmp2"); an absolute folder outside SourceFolder removes
-  // nothing. A name pattern removes every line with a folder name that equals or matches
+  // case, so "tmp" also takes "tmp2"); an absolute folder outside SourceFolder, or
+  // SourceFolder itself, removes nothing. A name pattern removes every line with a folder name that equals or matches
   // it. Bracketed conditions and empty lines remove nothing. The list must have been set.
   void Filter();
 
@@ -46,6 +51,7 @@ class TStringFolderFilter {
   TProgress* FProgress = nullptr;
   bool FTerminated = false;
   bool FIsFullPathFileList = false;
+  bool FIsFolderLevel = false;
 };
 
 }  // namespace kiv

@@ -15,9 +15,6 @@ namespace kiv {
 
 namespace {
 
-// Folders under which removable volumes are mounted by the desktop or by hand.
-const char* const kRemovableRoots[] = {"/media", "/run/media", "/mnt"};
-
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -155,8 +152,11 @@ TVolumes& TVolumes::Default() {
   return volumes;
 }
 
-TLinuxVolumes::TLinuxVolumes(std::string mountInfoPath, std::string byLabelFolder)
-    : FMountInfoPath(std::move(mountInfoPath)), FByLabelFolder(std::move(byLabelFolder)) {}
+TLinuxVolumes::TLinuxVolumes(std::string mountInfoPath, std::string byLabelFolder,
+                             std::vector<std::string> removableRoots)
+    : FMountInfoPath(std::move(mountInfoPath)),
+      FByLabelFolder(std::move(byLabelFolder)),
+      FRemovableRoots(std::move(removableRoots)) {}
 
 std::vector<TMountInfo> TLinuxVolumes::Mounts() {
   std::vector<TMountInfo> mounts;
@@ -240,12 +240,12 @@ bool TLinuxVolumes::IsOnMountedVolume(const std::string& path) {
   const std::string normalized = NormalizeAbsolute(path);
   const std::string resolved = ResolveExisting(path);
   bool belowRoot = false;
-  for (const char* root : kRemovableRoots) {
+  for (const std::string& root : FRemovableRoots) {
     if (IsStrictlyBelow(normalized, root) || IsStrictlyBelow(resolved, root)) belowRoot = true;
   }
   if (!belowRoot) return true;
   const std::string mountPoint = MountPointOf(path);
-  for (const char* root : kRemovableRoots) {
+  for (const std::string& root : FRemovableRoots) {
     if (IsAtOrBelow(mountPoint, root)) return true;
   }
   return false;

@@ -44,17 +44,21 @@ class TVolumes {
   virtual bool DiskFreeSize(const std::string& path, int64_t& total, int64_t& free) = 0;
 
   // False for a path below /media, /run/media or /mnt whose removable volume is not
-  // mounted: writing there would fill an empty mount folder on the system disk.
+  // mounted: writing there would fill an empty mount folder on the system disk, and
+  // reading there would take the empty folder for the volume's contents.
   virtual bool IsOnMountedVolume(const std::string& path) = 0;
 };
 
 // The Linux implementation behind Default(): the mount table and the label folder are read
 // afresh on every call, since drives come and go while the program runs. Tests give a
-// fake table and a folder of fake label links.
+// fake table, a folder of fake label links and folders of their own that play the
+// folders removable volumes are mounted under.
 class TLinuxVolumes : public TVolumes {
  public:
   explicit TLinuxVolumes(std::string mountInfoPath = "/proc/self/mountinfo",
-                         std::string byLabelFolder = "/dev/disk/by-label");
+                         std::string byLabelFolder = "/dev/disk/by-label",
+                         std::vector<std::string> removableRoots = {"/media", "/run/media",
+                                                                    "/mnt"});
   TLinuxVolumes(const TLinuxVolumes&) = delete;
   TLinuxVolumes& operator=(const TLinuxVolumes&) = delete;
 
@@ -73,6 +77,7 @@ class TLinuxVolumes : public TVolumes {
 
   std::string FMountInfoPath;
   std::string FByLabelFolder;
+  std::vector<std::string> FRemovableRoots;
 };
 
 // Mountinfo and udev write blanks and other bytes in names as escapes: "\040" (octal,

@@ -324,6 +324,12 @@ TEST_F(KivBackupRunTest, RunLevelErrorsOfASilentRun) {
          list.Add(Entry(other, FDest + "/2"));
        },
        14, true},
+      {"nested destinations where the outer one mirrors stop the whole run",
+       [&](TBackupInfoList& list) {
+         list.Add(Entry(other, FDest + "/2"));
+         list.Add(Entry(FSource, FDest, true));
+       },
+       7, false},
       {"nested source and destination are refused",
        [&](TBackupInfoList& list) {
          list.Add(Entry(FSource, FSource + "/backup", true));

@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
         TParseCase{"<REGEX:^a>", F, K::ckRegex, 0}, TParseCase{"<REGEX:^a>", D, K::ckRegex, 0},
         // Short and odd lines never read past their end.
         TParseCase{"<", F, K::ckWildcard, 0}, TParseCase{"<>", F, K::ckNothing, 0},
-        TParseCase{"<REGEX>", F, K::ckNothing, 0}, TParseCase{"<REGEX:>", F, K::ckNothing, 0},
+        TParseCase{"<REGEX>", F, K::ckNothing, 0}, TParseCase{"<REGEX:>", F, K::ckRegex, 0},
         TParseCase{"<SIZE", F, K::ckNothing, 0}, TParseCase{"<SIZE>", F, K::ckNothing, 0},
         TParseCase{"<TERM", F, K::ckNothing, 0}, TParseCase{"<TERM2022>", F, K::ckNothing, 0},
         TParseCase{"<UNKNOWN>", F, K::ckNothing, 0}, TParseCase{"<HIDDEN", F, K::ckNothing, 0},
@@ -182,7 +182,12 @@ INSTANTIATE_TEST_SUITE_P(
                       // Matches the name only, never the folder.
                       TRegexCase{"<REGEX:src>", "a.txt", false},
                       // Names that are not valid UTF-8 are searched in their valid parts.
-                      TRegexCase{"<REGEX:\\.txt$>", "\xff\xfe.txt", true}));
+                      TRegexCase{"<REGEX:\\.txt$>", "\xff\xfe.txt", true},
+                      // An empty expression is found in every name (with any separator);
+                      // without a separator the line is no expression at all.
+                      TRegexCase{"<REGEX:>", "a.txt", true},
+                      TRegexCase{"<REGEX;>", "\xff\xfe", true},
+                      TRegexCase{"<REGEX>", "a.txt", false}));
 
 TEST(FileConditionTest, InvalidRegexIsReportedWithThePattern) {
   try {

@@ -128,14 +128,20 @@ INSTANTIATE_TEST_SUITE_P(
                     {"/SRC/Tmp/"}, {"a.txt", "tmp2/d.txt", "other/tmp/e.txt"}, {}},
         TFilterCase{"AbsoluteFolderOutsideTheSource", "/src/", kTree, {}, {}, {"/elsewhere/tmp"},
                     kTreeNames, {}},
-        TFilterCase{"AbsoluteSourceFolderExcludesAll", "/src/", kTree, {}, {}, {"/src"}, {}, {}},
-        TFilterCase{"RootExcludesAll", "/src/", kTree, {}, {}, {"/"}, {}, {}},
+        // Only folders below the source are its folders: the source itself or a folder
+        // above it would empty the backup.
+        TFilterCase{"AbsoluteSourceFolderExcludesNothing", "/src/", kTree, {}, {}, {"/src"},
+                    kTreeNames, {}},
+        TFilterCase{"AbsoluteFolderAboveTheSourceExcludesNothing", "/src/", kTree, {}, {},
+                    {"/"}, kTreeNames, {}},
         TFilterCase{"FolderNameAnywhere", "/src/", kTree, {}, {}, {"TMP"},
                     {"a.txt", "tmp2/d.txt"}, {}},
         TFilterCase{"FolderWildcard", "/src/", kTree, {}, {}, {"tmp?"},
                     {"a.txt", "tmp/b.txt", "tmp/x/c.txt", "other/tmp/e.txt"}, {}},
-        TFilterCase{"FolderNameOfTheSourcePathExcludesAll", "/work/src/", kTree, {}, {}, {"work"},
-                    {}, {}},
+        TFilterCase{"FolderNamesOfTheSourcePathAreNotTested", "/work/src/", kTree, {}, {},
+                    {"work", "SRC", "<REGEX:^work$>"}, kTreeNames, {}},
+        TFilterCase{"FolderNameBelowAFolderOfTheSameName", "/tmp/", kTree, {}, {}, {"tmp"},
+                    {"a.txt", "tmp2/d.txt"}, {}},
         TFilterCase{"FolderRegexOnFolderNames", "/src/", kTree, {}, {}, {"<REGEX:^tmp\\d>"},
                     {"a.txt", "tmp/b.txt", "tmp/x/c.txt", "other/tmp/e.txt"}, {}},
         TFilterCase{"FolderRegexWithoutCase", "/src/", kTree, {}, {}, {"<REGEX:^X$>"},
@@ -144,11 +150,18 @@ INSTANTIATE_TEST_SUITE_P(
                     {"<SIZEO1>", "<TERM20220101-20220131>", "<UNKNOWN>", ""}, kTreeNames, {}},
         TFilterCase{"AllThreeSteps", "/src/", kTree, {"*.txt"}, {"b*"}, {"/src/other"},
                     {"tmp2/d.txt", "tmp/x/c.txt", "a.txt"}, {}},
+        // An empty expression is found in every name: as the only include line it takes
+        // every file (mirroring must not empty the backup); as a folder exclusion every
+        // folder below the source.
+        TFilterCase{"EmptyRegexIncludeTakesEverything", "/src/", kTree, {"<REGEX:>"}, {}, {},
+                    {"other/tmp/e.txt", "tmp2/d.txt", "tmp/x/c.txt", "tmp/b.txt", "a.txt"}, {}},
+        TFilterCase{"EmptyRegexFolderExclusionKeepsTheSourceFolderFiles", "/src/", kTree, {}, {},
+                    {"<REGEX:>"}, {"a.txt"}, {}},
         TFilterCase{"OddPatternsNeverCrash", "/src/",
                     {{"a.txt"}, {"<"}, {"tmp/<>"}},
-                    {"<", "<>", "<REGEX>", "<REGEX:>", "<SIZE", "<TERM2022>", "<TERM"},
+                    {"<", "<>", "<REGEX>", "<SIZE", "<TERM2022>", "<TERM"},
                     {"<>", "<REGEX>", "<SIZE", "<TERM2022>"},
-                    {"<", "<>", "<REGEX>", "<REGEX:>", "<SIZE", "<TERM2022>", "<TERM"},
+                    {"<", "<>", "<REGEX>", "<SIZE", "<TERM2022>", "<TERM"},
                     {"<"}, {"a.txt", "tmp/<>"}}),
     [](const ::testing::TestParamInfo<TFilterCase>& info) { return info.param.Title; });
 
@@ -299,6 +312,19 @@ TEST_F(FolderFilterDiskTest, SymlinkRemovesEverythingBelowALinkedFolder) {
   EXPECT_EQ(Run(files, {"<SYMLINK>"}), (TNames{"own/i.txt", "j.txt", "linkish/k.txt"}));
 }
 
+// A source folder that is itself a link (or hidden) keeps its files: only folders below
+// it are tested, or such an entry would back up nothing.
+TEST_F(FolderFilterDiskTest, TheSourceFolderItselfIsNotTested) {
+  MakeDir(".real/sub");
+  MakeDir(".real/.h");
+  for (const char* name : {".real/a.txt", ".real/sub/b.txt", ".real/.h/c.txt"}) {
+    test::WriteBytes(FTemp / name, "x");
+  }
+  std::filesystem::create_directory_symlink(FTemp.Path() / ".real", FTemp.Path() / "src");
+  const std::vector<TTestFile> files = {{"a.txt"}, {"sub/b.txt"}, {".h/c.txt"}};
+  EXPECT_EQ(Run(files, {"<SYMLINK>", "<HIDDEN>"}), (TNames{"a.txt", "sub/b.txt"}));
+}
+
 // Folders that cannot be read are left alone.
 TEST_F(FolderFilterDiskTest, MissingFoldersAreLeftAlone) {
   const std::vector<TTestFile> files = {{"gone/a.txt"}, {".gone/b.txt"}};
@@ -340,19 +366,22 @@ TEST_F(FolderFilterDiskTest, ReadsEachFolderOnce) {
   EXPECT_EQ(second.Calls, 2);
 }
 
-// A stop seen in one folder pattern ends the step: later patterns are not applied.
+// A stop seen while a folder is read ends the step: that folder's files stay although it
+// is excluded, and no later folder is judged.
 TEST_F(FolderFilterDiskTest, StopDuringFolderStepEndsIt) {
-  const std::vector<TTestFile> files = {{"vis/a.txt"}, {"vis/b.txt"}, {"c.txt"}};
+  const std::vector<TTestFile> files = {{"ro/a.txt"}, {"ro/b.txt"}, {"vis/c.txt"}};
   for (const TTestFile& file : files) {
     MakeFile(file.RelativeName);
   }
+  ASSERT_EQ(chmod((FTemp.Path() / "src" / "ro").c_str(), 0555), 0);
   TProgress progress;
   TCountingFileSystem stopping(TFileSystem::Default());
   stopping.StopOnStat = &progress;
   bool terminated = false;
-  const TNames left = Run(files, {"<HIDDEN>", "vis"}, stopping, &progress, &terminated);
+  const TNames left = Run(files, {"<READONLY>", "vis"}, stopping, &progress, &terminated);
   EXPECT_TRUE(terminated);
   EXPECT_EQ(left.size(), 3u);
+  EXPECT_EQ(stopping.Calls, 1);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ struct TLineCase {
   TLines Folders;
   TLines Expected;  // in any order; compared sorted by the name comparison
   bool IsFullPath = false;
+  bool IsFolderLevel = false;
 };
 
 TLines Sorted(TLines lines) {
@@ -41,6 +42,7 @@ TLines Filter(const TLineCase& c, TProgress* progress = nullptr, bool* terminate
   filter.SetSourceFolder(c.Source);
   filter.SetSubJectFolderCondition(&condition);
   filter.SetIsFullPathFileList(c.IsFullPath);
+  filter.SetIsFolderLevel(c.IsFolderLevel);
   filter.SetProgressBarForm(progress);
   filter.Filter();
   if (terminated != nullptr) {
@@ -69,13 +71,18 @@ INSTANTIATE_TEST_SUITE_P(
         // A plain prefix test: the line tmp2 goes together with tmp.
         TLineCase{"AbsoluteFolderIsAPlainPrefix", "/src", kLines, {"/src/tmp"},
                   {"", "other", "other/tmp"}},
+        // One folder of a memory-saving run: its plan would delete the backup of tmp2.
+        TLineCase{"AbsoluteFolderTakesWholeNamesAtFolderLevel", "/src", {"", "tmp", "tmp2"},
+                  {"/src/TMP"}, {"", "tmp2"}, false, true},
         TLineCase{"AbsoluteFolderWithoutCaseOrTrailingSlash", "/SRC/", kLines, {"/src/TMP/"},
                   {"", "other", "other/tmp"}},
         TLineCase{"AbsoluteFolderDeeper", "/src", kLines, {"/src/tmp/x"},
                   {"", "tmp", "tmp2", "other", "other/tmp"}},
         TLineCase{"AbsoluteFolderOutsideTheSource", "/src", kLines, {"/elsewhere/tmp"}, kLines},
         TLineCase{"SourceNamesakeIsOutside", "/src", kLines, {"/src2/tmp"}, kLines},
-        TLineCase{"AbsoluteSourceFolderRemovesAll", "/src", kLines, {"/src"}, {}},
+        // The source folder is no folder below itself: removing every line would make
+        // mirroring delete the folders the run copies into.
+        TLineCase{"AbsoluteSourceFolderRemovesNoLine", "/src", kLines, {"/src/"}, kLines},
         TLineCase{"FolderNameAnywhere", "/src", kLines, {"TMP"}, {"", "tmp2", "other"}},
         TLineCase{"FolderWildcard", "/src", kLines, {"t*"}, {"", "other"}},
         TLineCase{"FolderWildcardDeep", "/src", kLines, {"?"}, {"", "tmp", "tmp2", "other", "other/tmp"}},

@@ -103,6 +103,18 @@ TEST_F(VolumesTest, PathsUnderRemovableRootsNeedARealMount) {
   for (const auto& c : cases) EXPECT_EQ(volumes.IsOnMountedVolume(c.Path), c.Mounted) << c.Path;
 }
 
+// Tests give folders of their own to play the removable roots.
+TEST_F(VolumesTest, RemovableRootsCanBeChosen) {
+  const std::string media = (FDir.Path() / "media").string();
+  WriteBytes(FDir / "mountinfo", "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                                 "30 22 8:17 / " + media + "/usb rw - vfat /dev/sdb1 rw\n");
+  TLinuxVolumes volumes(FDir / "mountinfo", FDir / "by-label", {media});
+  EXPECT_TRUE(volumes.IsOnMountedVolume(media + "/usb/photos"));
+  EXPECT_FALSE(volumes.IsOnMountedVolume(media + "/other/photos"));
+  EXPECT_FALSE(volumes.IsOnMountedVolume(media + "/usb/../other"));
+  EXPECT_TRUE(volumes.IsOnMountedVolume("/media/user/Gone/backup"));  // no longer a root
+}
+
 TEST_F(VolumesTest, LaterMountOnTheSamePointHidesTheEarlier) {
   WriteBytes(FDir / "mountinfo",
              "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n"

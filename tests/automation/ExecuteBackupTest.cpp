@@ -1,0 +1,251 @@
+// The run procedure's checks over real folders: what a run refuses, and that a refused
+// run leaves the backups as they were, in the normal and the memory-saving mode alike.
+
+#include "automation/ExecuteBackup.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "platform/SystemInfo.h"
+
+namespace kiv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadBytes;
+using test::WriteBytes;
+
+class ExecuteBackupTest : public ::testing::Test {
+ protected:
+  ExecuteBackupTest()
+      : FRoot(fs::canonical(FTemp.Path()).string()),
+        FSystemInfo([this](const std::string& name) { return FEnvironment[name]; }, FRoot) {
+    for (const char* folder : {"src1", "src2", "media/usb/photos", "history"}) {
+      fs::create_directories(fs::path(FRoot) / folder);
+    }
+    WriteBytes(FRoot + "/src1/new1.txt", "1");
+    WriteBytes(FRoot + "/src2/new2.txt", "2");
+    WriteEarlierBackups();
+    // The folder FRoot/media plays /media: nothing is mounted below it unless a test adds
+    // a line to the mount table.
+    MountTable("");
+    FEnvironment["KIVDST"] = FRoot + "/dst";
+    FEnviron.IsLogWrite = false;
+  }
+
+  // The backups of earlier runs, and nothing else.
+  void WriteEarlierBackups() {
+    fs::remove_all(FRoot + "/dst");
+    fs::create_directories(FRoot + "/dst/sub");
+    WriteBytes(FRoot + "/dst/old.txt", "old");
+    WriteBytes(FRoot + "/dst/sub/keep.txt", "keep");
+  }
+
+  void MountTable(const std::string& extraLines) {
+    WriteBytes(FRoot + "/mountinfo", "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n" + extraLines);
+  }
+
+ public:
+  // An entry of the run (the case table adds them too).
+  TBackupInfo& Add(const std::string& source, const std::string& dest, bool mirroring = false) {
+    auto info = std::make_unique<TBackupInfo>();
+    info->Title = "entry" + std::to_string(FEntries.Count() + 1);
+    info->InputSourceFolder = source;
+    info->InputDestFolder = dest;
+    info->BackupCondition.IsMirroring = mirroring;
+    TBackupInfo& added = *info;
+    FEntries.Add(std::move(info));
+    return added;
+  }
+
+ protected:
+  TRunResult Run(bool isMemorySaving) {
+    TLinuxVolumes volumes(FRoot + "/mountinfo", FRoot + "/no-labels", {FRoot + "/media"});
+    TBackupRunner runner(FEntries, FEnviron, TFileSystem::Default(), volumes);
+    TInDirectContext context;
+    context.SystemInfo = &FSystemInfo;
+    context.Volumes = &volumes;
+    runner.SetInDirectContext(context);
+    TRunSwitches switches;
+    switches.IsMemorySaving = isMemorySaving;
+    return runner.ExecuteBackup(switches);
+  }
+
+  // The earlier backups are all there and the refused run copied nothing.
+  void ExpectBackupUntouched() {
+    EXPECT_EQ(ReadBytes(FRoot + "/dst/old.txt"), "old");
+    EXPECT_EQ(ReadBytes(FRoot + "/dst/sub/keep.txt"), "keep");
+    EXPECT_FALSE(fs::exists(FRoot + "/dst/new1.txt"));
+    EXPECT_FALSE(fs::exists(FRoot + "/dst/sub/new2.txt"));
+    EXPECT_FALSE(fs::exists(FRoot + "/dst/new2.txt"));
+  }
+
+  test::TTempDir FTemp;
+  std::string FRoot;
+  std::map<std::string, std::string> FEnvironment;
+  TLinuxSystemInfo FSystemInfo;
+  TEnvironData FEnviron;
+  TBackupInfoList FEntries;
+};
+
+struct TNestingCase {
+  const char* Title;
+  std::function<void(ExecuteBackupTest&, const std::string& root)> Make;
+  TErrorNoBeforBackup ErrorNo;  // beNoError: the run goes ahead
+  bool IsMemorySavingToo = true;
+};
+
+// Two entries whose destinations nest, where one would delete or expire what the other
+// writes, would undo each other on every run: the whole run is refused before anything is
+// written, however the folders are spelled.
+TEST_F(ExecuteBackupTest, NestedDestinationsAreRefusedBeforeAnythingIsWritten) {
+  using T = ExecuteBackupTest;
+  const TNestingCase cases[] = {
+      {"the outer entry mirrors",
+       [](T& t, const std::string& r) {
+         t.Add(r + "/src1", r + "/dst", true);
+         t.Add(r + "/src2", r + "/dst/sub");
+       },
+       beDuplicateDestFolder},
+      {"the outer entry mirrors and comes second, spelled with a token and a separator",
+       [](T& t, const std::string& r) {
+         t.Add(r + "/src2", r + "/dst/sub/");
+         t.Add(r + "/src1", "<ENV_KIVDST>/", true);
+       },
+       beDuplicateDestFolder},
+      {"the outer entry keeps history in its folder",
+       [](T& t, const std::string& r) {
+         t.Add(r + "/src1", r + "/dst").IsOverrideHistory = true;
+         t.Add(r + "/src2", r + "/dst/sub");
+       },
+       beDuplicateDestFolder},
+      {"equal folders after expansion, the first one mirroring",
+       [](T& t, const std::string& r) {
+         t.Add(r + "/src1", r + "/dst", true);
+         t.Add(r + "/src2", "<ENV_KIVDST>");
+       },
+       beDuplicateDestFolder},
+      {"the inner folder reached through a link",
+       [](T& t, const std::string& r) {
+         fs::create_directory_symlink(r + "/dst/sub", r + "/linked");
+         t.Add(r + "/src1", r + "/dst", true);
+         t.Add(r + "/src2", r + "/linked");
+       },
+       beDuplicateDestFolder},
+      {"names differing in case count as one folder",
+       [](T& t, const std::string& r) {
+         t.Add(r + "/src1", r + "/dst", true);
+         t.Add(r + "/src2", r + "/DST/Sub");
+       },
+       beDuplicateDestFolder},
+      {"an entry left out for its missing source is still protected",
+       [](T& t, const std::string& r) {
+         t.Add(r + "/src1", r + "/dst", true);
+         t.Add(r + "/missing", r + "/dst/sub");
+       },
+       beDuplicateDestFolder},
+      {"a zip archive inside a mirrored folder",
+       [](T& t, const std::string& r) {
+         t.Add(r + "/src1", r + "/dst", true);
+         t.Add(r + "/src2", r + "/dst/sub").IsArchiver = true;
+       },
+       beDuplicateDestFolder, false},
+      {"two zip entries writing one archive",
+       [](T& t, const std::string& r) {
+         t.Add(r + "/src1", r + "/dst").IsArchiver = true;
+         t.Add(r + "/src2", "<ENV_KIVDST>").IsArchiver = true;
+       },
+       beDuplicateArchiverFileName, false},
+      // Allowed: the outer entry only adds files, or keeps its history elsewhere.
+      {"the outer entry only copies",
+       [](T& t, const std::string& r) {
+         t.Add(r + "/src1", r + "/dst");
+         t.Add(r + "/src2", r + "/dst/sub", true);
+       },
+       beNoError},
+      {"the outer entry keeps history in a folder of its own",
+       [](T& t, const std::string& r) {
+         TBackupInfo& outer = t.Add(r + "/src1", r + "/dst");
+         outer.IsOverrideHistory = true;
+         outer.IsOverrideHistoryFolder = true;
+         outer.InputOverrideHistoryFolder = r + "/history";
+         t.Add(r + "/src2", r + "/dst/sub");
+       },
+       beNoError},
+      {"neighbours that only share the start of their names",
+       [](T& t, const std::string& r) {
+         t.Add(r + "/src1", r + "/dst/su", true);
+         t.Add(r + "/src2", r + "/dst/sub", true);
+       },
+       beNoError},
+  };
+  for (const TNestingCase& c : cases) {
+    for (const bool isMemorySaving : {false, true}) {
+      if (isMemorySaving && !c.IsMemorySavingToo) continue;
+      SCOPED_TRACE(std::string(c.Title) + (isMemorySaving ? " (memory-saving)" : ""));
+      FEntries.Clear();
+      WriteEarlierBackups();
+      fs::remove(FRoot + "/linked");
+      c.Make(*this, FRoot);
+      const TRunResult result = Run(isMemorySaving);
+      EXPECT_EQ(result.ErrorNo, c.ErrorNo);
+      if (c.ErrorNo == beNoError) {
+        EXPECT_TRUE(result.IsSuccess()) << (result.Messages.empty() ? "" : result.Messages[0]);
+      } else {
+        EXPECT_FALSE(result.IsRun);
+        EXPECT_FALSE(result.IsSuccess());
+        ASSERT_EQ(result.Messages.size(), 1u);
+        EXPECT_EQ(result.Messages[0].rfind(c.ErrorNo == beDuplicateArchiverFileName
+                                               ? "圧縮ファイル名が重なっています\r\n["
+                                               : "バックアップ先フォルダが重なっています\r\n[",
+                                           0),
+                  0u)
+            << result.Messages[0];
+        ExpectBackupUntouched();
+      }
+    }
+  }
+}
+
+// An empty mount folder of a drive that is not mounted is a missing source: the entry is
+// left out, so its mirroring deletes nothing, while the other entries run.
+TEST_F(ExecuteBackupTest, SourceOnAnUnmountedDriveIsMissing) {
+  const std::string usb = FRoot + "/media/usb";
+  for (const bool isMounted : {false, true}) {
+    for (const bool isMemorySaving : {false, true}) {
+      SCOPED_TRACE(std::string(isMounted ? "mounted" : "not mounted") +
+                   (isMemorySaving ? ", memory-saving" : ""));
+      MountTable(isMounted ? "40 22 8:17 / " + usb + " rw - vfat /dev/sdb1 rw\n" : "");
+      WriteEarlierBackups();
+      fs::remove(FRoot + "/other/new1.txt");
+      FEntries.Clear();
+      Add(usb + "/photos", FRoot + "/dst", true);
+      Add(FRoot + "/src1", FRoot + "/other");
+      const TRunResult result = Run(isMemorySaving);
+      EXPECT_TRUE(result.IsRun);
+      EXPECT_EQ(ReadBytes(FRoot + "/other/new1.txt"), "1");
+      if (isMounted) {
+        // A drive that is there may really be empty: mirroring then does its work.
+        EXPECT_TRUE(result.IsSuccess());
+        EXPECT_FALSE(fs::exists(FRoot + "/dst/old.txt"));
+      } else {
+        EXPECT_EQ(result.ErrorNo, beNotSourceFolder);
+        EXPECT_FALSE(result.IsSuccess());
+        ASSERT_EQ(result.Messages.size(), 1u);
+        EXPECT_EQ(result.Messages[0], "バックアップ元フォルダが存在しません\r\n[" + usb + "/photos]");
+        EXPECT_EQ(ReadBytes(FRoot + "/dst/old.txt"), "old");
+        EXPECT_EQ(ReadBytes(FRoot + "/dst/sub/keep.txt"), "keep");
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kiv
