@@ -417,6 +417,35 @@ bool TBackup::DeleteDestFile(const TBackupFileInfo& record, const std::string& p
   return code == kErrorFileNotFound || code == kErrorPathNotFound;
 }
 
+bool TBackup::DeleteFileInTheWay() {
+  if (FPlan.InfoAndFileList().Count() != 1) {
+    return false;
+  }
+  TBackupInfoAndFile& entry = FPlan.InfoAndFileList()[0];
+  const TBackupInfo& info = *entry.BackupInfo;
+  TFileStat stat;
+  if (!info.BackupCondition.IsMirroring || FFs.Stat(info.DestFolder, stat) != 0 ||
+      stat.IsDirectory || stat.IsSymlink) {
+    return false;
+  }
+  const size_t slash = info.DestFolder.rfind('/');
+  if (slash == std::string::npos || slash == 0) {
+    return false;
+  }
+  auto record = std::make_unique<TBackupFileInfo>();
+  record->BackupInfo = &info;
+  record->SetFileName(info.DestFolder.substr(0, slash + 1), std::string(),
+                      info.DestFolder.substr(slash + 1));
+  record->Size = stat.Size;
+  record->MTime = FileTimeFromUnix(stat.MTimeSeconds, stat.MTimeNanoseconds);
+  TTrash& trash = FTrash != nullptr ? *FTrash : TTrash::Default();
+  if (!DeleteDestFile(*record, info.DestFolder, trash)) {
+    return false;
+  }
+  entry.DeleteFileList.Add(std::move(record));
+  return true;
+}
+
 void TBackup::DeleteFolderTree(TBackupInfoAndFile& entry, const std::string& folder) {
   TFileStat self;
   if (FFs.Stat(folder, self) != 0) {

@@ -157,6 +157,12 @@ class TBackup {
   int CopyFileCount() const { return FCopyFileCount; }
   int DeleteFileCount() const { return FDeleteFileCount; }
   int ErrorFileCount() const { return FErrorFileCount; }
+  // For a folder-level run of a mirroring entry: deletes (or hands to the history) the
+  // file that stands at the entry's destination folder, where the source now has a folder
+  // of that name, as the parent folder's mirroring would; the record joins the entry's
+  // delete list. True when nothing stands in the way any more.
+  bool DeleteFileInTheWay();
+
   // After Backup: the run may have written to a destination (copied, deleted, created a
   // folder, or failed somewhere on the way), so its file systems need a flush.
   bool IsDestinationChanged();

@@ -151,6 +151,11 @@ void TMemorySavingBackup::ProcessFolder(const TBackupInfo& entry, const std::str
   const std::string relative = dest.size() > root.size() ? dest.substr(root.size() + 1) : std::string();
   std::string sourceRoot = entry.SourceFolder;
   if (sourceRoot.size() > 1 && sourceRoot.back() == '/') sourceRoot.pop_back();
+  // A file the source replaced by this folder goes first, as the parent's mirroring would
+  // delete it only after this folder's turn.
+  if (!relative.empty()) {
+    backup.DeleteFileInTheWay();
+  }
   MakeDestFolder(FFs, sourceRoot, root, relative);
   backup.Prepare();
   if (backup.IsStop()) {
