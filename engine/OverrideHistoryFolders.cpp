@@ -1,5 +1,7 @@
 #include "engine/OverrideHistoryFolders.h"
 
+#include "engine/DestFolder.h"
+
 #include <algorithm>
 
 #include "crypto/CipherKivBackupUnit.h"
@@ -73,7 +75,7 @@ void TOverrideHistoryFolders::WriteHistoryMarker(const std::string& folder) {
   }
 }
 
-void TOverrideHistoryFolders::CreateMarkedFolder(const std::string& folder) {
+void TOverrideHistoryFolders::CreateMarkedFolder(const std::string& folder, uint32_t mode) {
   if (FFs.IsDirectory(folder)) {
     // A run killed between making the folder and writing its marker left it unmarked:
     // without the marker, mirroring would treat the history put into it as stray files
@@ -81,7 +83,7 @@ void TOverrideHistoryFolders::CreateMarkedFolder(const std::string& folder) {
     if (!FFs.Exists(Join(folder, std::string(kHistoryMarkerName)))) WriteHistoryMarker(folder);
     return;
   }
-  if (FFs.CreateDirs(folder) == 0) {
+  if (FFs.CreateDirs(folder, mode) == 0) {
     WriteHistoryMarker(folder);
   }
 }
@@ -129,12 +131,17 @@ int TOverrideHistoryFolders::MoveToHistory(const TBackupFileInfo& record,
   std::string folder;
   std::string name;
   SplitPath(copyPath, folder, name);
+  // The history of a private folder's file must not be more open than the folder it left.
+  TFileStat destFolderStat;
+  const uint32_t mode =
+      DestFolderMode(FFs.StatTarget(destFolder, destFolderStat) == 0 ? destFolderStat.Mode : 0700);
   if (entry.IsOverrideHistoryFolder) {
     CreateMarkedFolder(
         Join(entry.OverrideHistoryFolder,
-             HistoryFolderName(entry.OverrideHistoryFormat, FHistoryTime)));
+             HistoryFolderName(entry.OverrideHistoryFormat, FHistoryTime)),
+        mode);
   }
-  CreateMarkedFolder(folder);
+  CreateMarkedFolder(folder, mode);
   return MoveFile(destPath, copyPath);
 }
 

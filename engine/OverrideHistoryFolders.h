@@ -75,7 +75,8 @@ class TOverrideHistoryFolders : public TOverrideHistory {
  private:
   // Creates Folder with its parents when missing and marks it, and marks an existing
   // Folder that has no marker (its run was killed before writing it); errors are ignored.
-  void CreateMarkedFolder(const std::string& folder);
+  // Folders it creates get Mode (see DestFolderMode).
+  void CreateMarkedFolder(const std::string& folder, uint32_t mode);
   // Rename, or copy + flush + rename + delete across file systems. 0 or the code.
   int MoveFile(const std::string& from, const std::string& to);
 

@@ -17,6 +17,7 @@
 #include "TestSupport.h"
 #include "engine/Backup.h"
 #include "engine/MemorySavingBackup.h"
+#include "engine/OverrideHistoryFolders.h"
 #include "platform/ErrorCode.h"
 #include "settings/BackupInfo.h"
 
@@ -66,12 +67,13 @@ class DestinationSafetyTest : public ::testing::TestWithParam<TMode> {
   }
 
   // One run of the entry in the mode under test; returns the number of files copied.
-  int Run() {
+  int Run(TOverrideHistory* history = nullptr) {
     TBackupInfo info;
     info.Assign(FInfo);
     if (GetParam() == TMode::mMemorySaving) {
       TMemorySavingBackup run;
       run.SetIsSilent(true);
+      run.SetOverrideHistory(history);
       run.AddBackupInfo(info);
       run.Run();
       FErrors = run.ErrorFileCount();
@@ -79,6 +81,7 @@ class DestinationSafetyTest : public ::testing::TestWithParam<TMode> {
     }
     TBackup backup;
     backup.SetIsSilent(true);
+    backup.SetOverrideHistory(history);
     backup.AddBackupInfo(info);
     backup.Prepare();
     backup.Backup();
@@ -224,16 +227,31 @@ TEST_P(DestinationSafetyTest, CaseTwinsKeepTheirOwnBackups) {
 // exceed the source's, whatever the umask allows.
 TEST_P(DestinationSafetyTest, NewFoldersAreNeverMoreOpenThanTheirSource) {
   Write(FSource / "private/deep/secret.txt", "s");
+  Write(FSource / "private/own.txt", "o");
   Write(FSource / "shared/open.txt", "o");
   fs::permissions(FSource / "private", fs::perms(0700));
   fs::permissions(FSource / "private/deep", fs::perms(0755));
   fs::permissions(FSource / "shared", fs::perms(0750));
+  FInfo.IsOverrideHistory = true;
+  TOverrideHistoryFolders history;
   const mode_t old = ::umask(022);
-  Run();
+  Run(&history);
+  // The replaced version goes into a dated history folder: it is as private as its folder.
+  Write(FSource / "private/own.txt", "o2", -10);
+  Run(&history);
   ::umask(old);
   EXPECT_EQ(test::ModeOf(FDest / "private") & 0777, 0700u);
   EXPECT_EQ(test::ModeOf(FDest / "private/deep") & 0777, 0755u);
   EXPECT_EQ(test::ModeOf(FDest / "shared") & 0777, 0750u);
+  // The dated history folder inside "private" holds the replaced version.
+  int historyFolders = 0;
+  for (const auto& item : fs::directory_iterator(FDest / "private")) {
+    if (item.is_directory() && item.path().filename() != "deep") {
+      ++historyFolders;
+      EXPECT_EQ(test::ModeOf(item.path()) & 0077, 0u) << item.path();
+    }
+  }
+  EXPECT_EQ(historyFolders, 1);
 }
 
 // With mirroring, a file replaced by a folder of the same name, and the reverse, complete
