@@ -183,7 +183,7 @@ void TCopyFiles::CopyEntryInParallel(TBackupInfoAndFile& entry, int64_t& positio
       };
       std::string tempPath;
       int code = FFs.CopyFileToNew(record.FileName(), ParentFolder(dest), prefix, tempPath,
-                                   onProgress);
+                                   onProgress, nullptr);
       if (code == 0) {
         code = FFs.Rename(tempPath, dest);
         if (code != 0) {
@@ -320,7 +320,7 @@ bool TCopyFiles::CopyFileItem(const TBackupFileInfo& record, const std::string& 
   // open and close per file, which shows on trees of many small files.
   const int code = WriteThroughTemp(
       dest, [&](const std::string& folder, const std::string& prefix, std::string& tempPath) {
-        return FFs.CopyFileToNew(source, folder, prefix, tempPath, onProgress);
+        return FFs.CopyFileToNew(source, folder, prefix, tempPath, onProgress, nullptr);
       });
   if (code != 0) {
     AddErrorRecord(record, code);

@@ -48,10 +48,10 @@ class TPermissionFileSystem : public TFileSystemWrapper {
   }
   int CopyFileToNew(const std::string& source, const std::string& folder,
                     const std::string& prefix, std::string& path,
-                    const TCopyProgress& onProgress) override {
+                    const TCopyProgress& onProgress, TCopyReport* report) override {
     ++Creations;
     return IsLocked(folder) ? kErrorAccessDenied
-                            : Target().CopyFileToNew(source, folder, prefix, path, onProgress);
+                            : Target().CopyFileToNew(source, folder, prefix, path, onProgress, report);
   }
   int Rename(const std::string& from, const std::string& to) override {
     if (AlwaysRefuseRename || IsLocked(ParentOf(to))) {
@@ -285,11 +285,11 @@ class TManyFilesFileSystem : public TPermissionFileSystem {
  public:
   int CopyFileToNew(const std::string& source, const std::string& folder,
                     const std::string& prefix, std::string& path,
-                    const TCopyProgress& onProgress) override {
+                    const TCopyProgress& onProgress, TCopyReport* report) override {
     const int copies = ++Copies;
     if (StopAfter != 0 && copies >= StopAfter && Progress != nullptr) Progress->RequestStop();
     if (!Suffix.empty() && source.ends_with(Suffix)) return 112;
-    return TPermissionFileSystem::CopyFileToNew(source, folder, prefix, path, onProgress);
+    return TPermissionFileSystem::CopyFileToNew(source, folder, prefix, path, onProgress, report);
   }
   std::string Suffix;
   int StopAfter = 0;
