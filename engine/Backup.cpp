@@ -175,6 +175,7 @@ void TBackup::Backup() {
   FCopyFileCount = 0;
   FDeleteFileCount = 0;
   FErrorFileCount = 0;
+  FMetadataMisses = TMetadataMisses();
   TKeepAwake keepAwake("バックアップ中");
   FHistoryTime = Now();
   if (FHistory != nullptr) {
@@ -490,6 +491,7 @@ void TBackup::CopyFiles() {
   step.SetOverrideHistory(FHistory);
   step.SetAskOverwrite(FAskOverwrite);
   step.CopyFiles();
+  FMetadataMisses = step.MetadataMisses();
 }
 
 void TBackup::CreatePlannedFolders() {
