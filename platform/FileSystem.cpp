@@ -175,12 +175,11 @@ int CopyRange(int from, int to, int64_t offset, int64_t end, bool& useRange,
       }
     } else {
       if (!buffer) buffer.reset(new char[kBufferSize]);
-      count = ::pread(from, buffer.get(), static_cast<std::size_t>(std::min(kBufferSize, end - offset)),
-                      offset);
+      const auto want = static_cast<std::size_t>(std::min(kBufferSize, end - offset));
+      count = ::pread(from, buffer.get(), want, offset);
       if (count > 0) {
-        const int error = WriteAllAt(to, std::string_view(buffer.get(), static_cast<std::size_t>(count)),
-                                     offset);
-        if (error != 0) return error;
+        const std::string_view bytes(buffer.get(), static_cast<std::size_t>(count));
+        if (const int error = WriteAllAt(to, bytes, offset); error != 0) return error;
       }
     }
     if (count < 0) {

@@ -8,6 +8,10 @@
 // (settings and state files) treat a failure as the end of the command. Every other call
 // returns an int: 0 on success, else the Windows code of the failure, so that per-file
 // failures of a run can become error records without exceptions.
+//
+// Threads: the Linux implementation keeps no state, so every call may be made from several
+// threads at once (the copy step copies on worker threads); a wrapper that keeps state of
+// its own guards it.
 
 #include <cstdint>
 #include <functional>
@@ -129,7 +133,7 @@ class TFileSystem {
 
   // Creates a new file in Folder as CreateUniqueFile does and copies Source into it as
   // CopyFile does, in one open. Returns 0 and the new file's path in Path, or the error
-  // code; on failure no new file is left. May be called from several threads at once.
+  // code; on failure no new file is left.
   virtual int CopyFileToNew(const std::string& source, const std::string& folder,
                             const std::string& prefix, std::string& path,
                             const TCopyProgress& onProgress, TCopyReport* report) = 0;

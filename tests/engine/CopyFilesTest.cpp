@@ -55,8 +55,8 @@ class TPermissionFileSystem : public TFileSystemWrapper {
                     const std::string& prefix, std::string& path,
                     const TCopyProgress& onProgress, TCopyReport* report) override {
     ++Creations;
-    return IsLocked(folder) ? kErrorAccessDenied
-                            : Target().CopyFileToNew(source, folder, prefix, path, onProgress, report);
+    if (IsLocked(folder)) return kErrorAccessDenied;
+    return Target().CopyFileToNew(source, folder, prefix, path, onProgress, report);
   }
   int Rename(const std::string& from, const std::string& to) override {
     if (AlwaysRefuseRename || IsLocked(ParentOf(to))) {
@@ -375,7 +375,8 @@ namespace {
 // a new time of its own, so the change shows whatever the clock's resolution.
 class TRewritingProgress : public TProgress {
  public:
-  TRewritingProgress(std::string path, int rewrites) : FPath(std::move(path)), FRewrites(rewrites) {}
+  TRewritingProgress(std::string path, int rewrites)
+      : FPath(std::move(path)), FRewrites(rewrites) {}
   void AddFileSize(int64_t bytes) override {
     if (bytes < (1 << 20) || FRewrites.fetch_sub(1) <= 0) return;
     const int n = ++FCount;
@@ -418,14 +419,18 @@ TEST_F(CopyFilesTest, SourceChangingWhileCopiedIsCopiedAgainOrLeftAlone) {
     bool IsChangingAlways;
   };
   const TCase cases[] = {
-      {.Name = "plain, changed once", .IsCipher = false, .SmallFiles = 0, .IsChangingAlways = false},
+      {.Name = "plain, once", .IsCipher = false, .SmallFiles = 0, .IsChangingAlways = false},
       {.Name = "plain, always", .IsCipher = false, .SmallFiles = 0, .IsChangingAlways = true},
-      {.Name = "plain threads, changed once", .IsCipher = false, .SmallFiles = 40, .IsChangingAlways = false},
-      {.Name = "plain threads, always", .IsCipher = false, .SmallFiles = 40, .IsChangingAlways = true},
-      {.Name = "encrypted, changed once", .IsCipher = true, .SmallFiles = 0, .IsChangingAlways = false},
+      {.Name = "plain threads, once", .IsCipher = false, .SmallFiles = 40,
+       .IsChangingAlways = false},
+      {.Name = "plain threads, always", .IsCipher = false, .SmallFiles = 40,
+       .IsChangingAlways = true},
+      {.Name = "encrypted, once", .IsCipher = true, .SmallFiles = 0, .IsChangingAlways = false},
       {.Name = "encrypted, always", .IsCipher = true, .SmallFiles = 0, .IsChangingAlways = true},
-      {.Name = "encrypted threads, changed once", .IsCipher = true, .SmallFiles = 40, .IsChangingAlways = false},
-      {.Name = "encrypted threads, always", .IsCipher = true, .SmallFiles = 40, .IsChangingAlways = true},
+      {.Name = "encrypted threads, once", .IsCipher = true, .SmallFiles = 40,
+       .IsChangingAlways = false},
+      {.Name = "encrypted threads, always", .IsCipher = true, .SmallFiles = 40,
+       .IsChangingAlways = true},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -563,7 +568,8 @@ TEST_F(CopyFilesTest, EncryptedFilesAreEncryptedOnSeveralThreads) {
   TFileInfoList& records = FPlan.InfoAndFileList()[0].CopyFileList;
   std::vector<std::string> expected;
   for (int i = 0; i < 12; ++i) {
-    const std::string relative = (i % 4 == 3 ? "locked/" : "dir/") + std::string("f") + std::to_string(i);
+    const std::string relative =
+        std::string(i % 4 == 3 ? "locked/" : "dir/") + "f" + std::to_string(i);
     std::string bytes(256 << 10, static_cast<char>('a' + i));
     bytes += std::to_string(i);
     records.Add(std::make_unique<TBackupFileInfo>(Record(relative, bytes)));

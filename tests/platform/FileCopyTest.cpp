@@ -64,7 +64,8 @@ TEST_F(FileCopyTest, CancelAndFailureLeaveNoPartialDestination) {
   const std::string source = FDir / "big.bin";
   WriteBytes(source, std::string(24 << 20, 'x'));
   const std::string dest = FDir / "out.bin";
-  EXPECT_EQ(FFileSystem.CopyFile(source, dest, [](int64_t) { return false; }, nullptr), kErrorCancelled);
+  EXPECT_EQ(FFileSystem.CopyFile(source, dest, [](int64_t) { return false; }, nullptr),
+            kErrorCancelled);
   EXPECT_FALSE(std::filesystem::exists(dest));
 
   EXPECT_EQ(FFileSystem.CopyFile(FDir / "missing", dest, {}, nullptr), 2);
@@ -84,8 +85,9 @@ TEST_F(FileCopyTest, CopyToNewCreatesAUniqueCompleteFileOrNothing) {
   WriteBytes(source, "contents");
   ASSERT_TRUE(test::SetMTime(source, 1600000000, 5));
   std::string first, second;
-  ASSERT_EQ(FFileSystem.CopyFileToNew(source, FDir.Path().string(), "KivBackup", first, {}, nullptr), 0);
-  ASSERT_EQ(FFileSystem.CopyFileToNew(source, FDir.Path().string(), "KivBackup", second, {}, nullptr), 0);
+  const std::string folder = FDir.Path().string();
+  ASSERT_EQ(FFileSystem.CopyFileToNew(source, folder, "KivBackup", first, {}, nullptr), 0);
+  ASSERT_EQ(FFileSystem.CopyFileToNew(source, folder, "KivBackup", second, {}, nullptr), 0);
   EXPECT_NE(first, second);
   EXPECT_EQ(ReadBytes(first), "contents");
   TFileStat stat;
@@ -103,7 +105,7 @@ TEST_F(FileCopyTest, CopyToNewCreatesAUniqueCompleteFileOrNothing) {
                                       [](int64_t) { return false; }, nullptr),
             kErrorCancelled);
   EXPECT_TRUE(path.empty());
-  EXPECT_EQ(FFileSystem.CopyFileToNew(FDir / "missing", FDir.Path().string(), "x", path, {}, nullptr), 2);
+  EXPECT_EQ(FFileSystem.CopyFileToNew(FDir / "missing", folder, "x", path, {}, nullptr), 2);
   EXPECT_EQ(countFiles(), before);
 }
 
@@ -151,8 +153,8 @@ TEST_F(FileCopyTest, SourceChangedWhileCopiedFailsAndLeavesNothing) {
     bool IsToNew;
   };
   const TCase cases[] = {
-      {.Name = "rewritten head, into a new file", .Change = TChange::tcRewriteHead, .IsToNew = true},
-      {.Name = "rewritten head, over a file", .Change = TChange::tcRewriteHead, .IsToNew = false},
+      {.Name = "rewritten, new file", .Change = TChange::tcRewriteHead, .IsToNew = true},
+      {.Name = "rewritten, over a file", .Change = TChange::tcRewriteHead, .IsToNew = false},
       {.Name = "time restored", .Change = TChange::tcRewriteAndRestoreTime, .IsToNew = true},
       {.Name = "appended", .Change = TChange::tcAppend, .IsToNew = false},
   };
@@ -173,9 +175,10 @@ TEST_F(FileCopyTest, SourceChangedWhileCopiedFailsAndLeavesNothing) {
     const auto before = std::distance(std::filesystem::directory_iterator(FDir.Path()),
                                       std::filesystem::directory_iterator());
     std::string path;
-    const int code = c.IsToNew ? FFileSystem.CopyFileToNew(source, FDir.Path().string(), "KivBackup",
-                                                           path, changeOnce, nullptr)
-                               : FFileSystem.CopyFile(source, dest, changeOnce, nullptr);
+    const int code =
+        c.IsToNew ? FFileSystem.CopyFileToNew(source, FDir.Path().string(), "KivBackup", path,
+                                              changeOnce, nullptr)
+                  : FFileSystem.CopyFile(source, dest, changeOnce, nullptr);
     EXPECT_EQ(code, kErrorSharingViolation);
     EXPECT_TRUE(path.empty());
     EXPECT_FALSE(std::filesystem::exists(dest));
