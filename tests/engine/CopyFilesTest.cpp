@@ -41,6 +41,16 @@ TNames Entries(const std::string& folder) {
   return names;
 }
 
+// The number of files in Folder; a temporary copy left behind fails the test.
+int FilesWithoutTemporaries(const std::string& folder) {
+  int files = 0;
+  for (const auto& item : fs::directory_iterator(folder)) {
+    EXPECT_FALSE(item.path().filename().string().starts_with(kCopyTempPrefix)) << item.path();
+    ++files;
+  }
+  return files;
+}
+
 // Refuses to create or rename entries in a folder without the owner's write bit, as the
 // kernel does for an ordinary user (the tests run as root, whom it lets through).
 class TPermissionFileSystem : public TFileSystemWrapper {
@@ -356,12 +366,7 @@ TEST_F(CopyFilesTest, StopDuringAManyFileCopyLeavesCompleteFilesOnly) {
     EXPECT_EQ(test::ReadBytes(record->FileName()), "data" + record->Name().substr(1));
   }
   for (const auto& record : FErrors) EXPECT_EQ(record->Attr, kErrorCancelled);
-  int files = 0;
-  for (const auto& item : fs::directory_iterator(FDest)) {
-    EXPECT_FALSE(item.path().filename().string().starts_with(kCopyTempPrefix)) << item.path();
-    ++files;
-  }
-  EXPECT_EQ(files, FSuccess.Count());
+  EXPECT_EQ(FilesWithoutTemporaries(FDest), FSuccess.Count());
 }
 
 }  // namespace
@@ -477,9 +482,7 @@ TEST_F(CopyFilesTest, SourceChangingWhileCopiedIsCopiedAgainOrLeftAlone) {
                   expected);
       EXPECT_EQ(MTimeOf(dest).tv_sec, MTimeOf(source).tv_sec);
     }
-    for (const auto& item : fs::directory_iterator(FDest)) {
-      EXPECT_FALSE(item.path().filename().string().starts_with(kCopyTempPrefix)) << item.path();
-    }
+    FilesWithoutTemporaries(FDest);
   }
 }
 
@@ -631,12 +634,7 @@ TEST_F(CopyFilesTest, StopWhileEncryptingOnSeveralThreadsLeavesCompleteFilesOnly
     EXPECT_TRUE(Decrypted(record->FileName(), FTemp.Path().string()) ==
                 test::ReadBytes(FSource + "/" + record->Name()));
   }
-  int files = 0;
-  for (const auto& item : fs::directory_iterator(FDest)) {
-    EXPECT_FALSE(item.path().filename().string().starts_with(kCopyTempPrefix)) << item.path();
-    ++files;
-  }
-  EXPECT_EQ(files, FSuccess.Count());
+  EXPECT_EQ(FilesWithoutTemporaries(FDest), FSuccess.Count());
 }
 
 }  // namespace
