@@ -433,6 +433,9 @@ TRunResult TBackupRunner::ExecuteBackup(const TRunSwitches& switches) {
   for (const auto& record : backup.ErrorFileList()) {
     result.ErrorFiles.push_back(std::to_string(record->Attr) + "\t" + record->FileName());
   }
+  if (backup.MetadataMisses().Count > 0) {
+    result.Messages.push_back(MetadataMissesNotice(backup.MetadataMisses()));
+  }
   WriteLog(result, &backup, FClock() - start);
   if (database && !result.IsStop) {
     try {
@@ -514,6 +517,9 @@ TRunResult TBackupRunner::ExecuteMemorySavingBackup(const TRunSwitches& switches
   result.CopyCount = run.CopyFileCount();
   result.DeleteCount = run.DeleteFileCount();
   result.ErrorCount += run.ErrorFileCount();
+  if (run.MetadataMisses().Count > 0) {
+    result.Messages.push_back(MetadataMissesNotice(run.MetadataMisses()));
+  }
   return result;
 }
 

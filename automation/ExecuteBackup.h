@@ -43,7 +43,8 @@ struct TRunOptions {
 };
 
 // What a run did: the run error number (the last failing check), the counts, and the
-// messages of the failed checks (a silent run shows none; the unattended program prints
+// messages of the failed checks and the run's notices, such as the one line about
+// metadata a destination refused (a silent run shows none; the unattended program prints
 // them to standard error).
 struct TRunResult {
   TErrorNoBeforBackup ErrorNo = beNoError;

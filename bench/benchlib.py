@@ -60,15 +60,17 @@ def ensure_tree(source, *make_tree_args):
 
 
 def write_lbk(path, source, dest, mirroring=False, always=False, archiver_mode=None,
-              high_speed=False):
+              high_speed=False, cipher_secret=None):
     """archiver_mode: None for a plain entry, 0 (full) or 1 (incremental) for a zip entry;
-    high_speed: the destination is listed from the fast file-check database."""
+    high_speed: the destination is listed from the fast file-check database;
+    cipher_secret: an encrypting entry whose key is stored as this text (kivcipher secret)."""
     condition = ("1" if always else "0") + "\t1\t1\t1\t0\t"
     archiver = ("0\tBackup.zip\t0\t\t" if archiver_mode is None
                 else "1\tBackup.zip\t%d\t\t" % archiver_mode)
     block = ["[bench]", source, dest, "1", "1" if mirroring else "0", condition,
              "0\t'世代' yyyy-mm-dd\t0\t0\t\t", "1\t" if high_speed else "0\t", "0\t\t\t", archiver,
-             "0\t0\t\tBlowfish\t", "0", "0\t\t\t0\t0\t\t\t0", "0\t", "0", "", "0",
+             "0\t0\t\tBlowfish\t" if cipher_secret is None else "1\t0\t%s\tBlowfish\t" % cipher_secret,
+             "0", "0\t\t\t0\t0\t\t\t0", "0\t", "0", "", "0",
              "\t\t\t\t", "\t\t", "", "", "", "0", "0", "0", "0"]
     lines = ["KivBackup\tVer.\t3\t0", "[バックアップ設定]", "1"] + block + ["[ファイル設定]"] + [""] * 17
     with open(path, "wb") as out:

@@ -27,7 +27,6 @@ constexpr char kWriteError[] = "File Write Error";
 
 constexpr char kOpenError[] = "ファイルを開けません";
 constexpr char kCreateError[] = "ファイルを作成できません";
-constexpr char kAttributeError[] = "ファイルの属性を設定できません";
 
 }  // namespace
 
@@ -77,6 +76,19 @@ int64_t TCipherFile::Size() const {
   return static_cast<int64_t>(st.st_size);
 }
 
+TCipherFileStatus TCipherFile::Status() const {
+  struct stat st {};
+  if (::fstat(FHandle, &st) != 0) ThrowErrno(kReadError, errno);
+  TCipherFileStatus status;
+  status.Size = static_cast<int64_t>(st.st_size);
+  status.MTimeSeconds = static_cast<int64_t>(st.st_mtim.tv_sec);
+  status.MTimeNanoseconds = static_cast<int64_t>(st.st_mtim.tv_nsec);
+  status.CTimeSeconds = static_cast<int64_t>(st.st_ctim.tv_sec);
+  status.CTimeNanoseconds = static_cast<int64_t>(st.st_ctim.tv_nsec);
+  status.Mode = static_cast<uint32_t>(st.st_mode);
+  return status;
+}
+
 size_t TCipherFile::ReadAt(int64_t offset, char* buffer, size_t count) {
   size_t done = 0;
   while (done < count) {
@@ -109,16 +121,16 @@ void TCipherFile::Truncate(int64_t size) {
   if (::ftruncate(FHandle, static_cast<off_t>(size)) != 0) ThrowErrno(kWriteError, errno);
 }
 
-void TCipherFile::CopyTimeAndModeFrom(const TCipherFile& source) {
-  if (!FIsRegular) return;
-  struct stat st {};
-  if (::fstat(source.FHandle, &st) != 0) ThrowErrno(kReadError, errno);
-  if (::fchmod(FHandle, st.st_mode & 0777) != 0) ThrowFileError(kAttributeError, FPath, errno);
+int TCipherFile::CopyTimeAndModeFrom(const TCipherFileStatus& source) {
+  if (!FIsRegular) return 0;
+  int error = 0;
+  if (::fchmod(FHandle, source.Mode & 0777) != 0) error = WindowsErrorCode(errno);
   struct timespec times[2] = {};
   times[0].tv_nsec = UTIME_OMIT;
-  times[1].tv_sec = static_cast<time_t>(RoundDownToPackedTime(st.st_mtim.tv_sec));
+  times[1].tv_sec = static_cast<time_t>(RoundDownToPackedTime(source.MTimeSeconds));
   times[1].tv_nsec = 0;
-  if (::futimens(FHandle, times) != 0) ThrowFileError(kAttributeError, FPath, errno);
+  if (::futimens(FHandle, times) != 0 && error == 0) error = WindowsErrorCode(errno);
+  return error;
 }
 
 void TCipherFile::Close() {

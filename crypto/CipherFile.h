@@ -11,6 +11,24 @@
 
 namespace kiv {
 
+// What fstat says of an open file: enough to give a copy the source's mode and time, and
+// to tell whether the file changed between two looks at it.
+struct TCipherFileStatus {
+  int64_t Size = 0;
+  int64_t MTimeSeconds = 0;
+  int64_t MTimeNanoseconds = 0;
+  int64_t CTimeSeconds = 0;
+  int64_t CTimeNanoseconds = 0;
+  uint32_t Mode = 0;
+
+  // Same size, last-write and status-change time: the same version of the contents.
+  bool IsSameVersion(const TCipherFileStatus& other) const {
+    return Size == other.Size && MTimeSeconds == other.MTimeSeconds &&
+           MTimeNanoseconds == other.MTimeNanoseconds && CTimeSeconds == other.CTimeSeconds &&
+           CTimeNanoseconds == other.CTimeNanoseconds;
+  }
+};
+
 enum class TCipherFileMode {
   cfRead,       // existing file, read only
   cfReadWrite,  // existing file, read and write in place
@@ -30,6 +48,8 @@ class TCipherFile {
   const std::string& Path() const { return FPath; }
   // Size at the time of the call. Throws TSystemError when the file cannot be examined.
   int64_t Size() const;
+  // Status at the time of the call. Throws TSystemError when the file cannot be examined.
+  TCipherFileStatus Status() const;
   // True for a regular file (not a device, pipe or socket).
   bool IsRegular() const { return FIsRegular; }
 
@@ -40,10 +60,11 @@ class TCipherFile {
   void WriteAt(int64_t offset, const char* buffer, size_t count);
   // Cuts the file to Size bytes. Throws TSystemError "File Write Error" on failure.
   void Truncate(int64_t size);
-  // Gives this file Source's permission bits and last-write time, the time cut to the
-  // 2-second resolution of the packed date-times the suite's copies keep (local time).
-  // Throws TSystemError on failure.
-  void CopyTimeAndModeFrom(const TCipherFile& source);
+  // Gives this file the permission bits and last-write time of Source (a status taken
+  // earlier), the time cut to the 2-second resolution of the packed date-times the suite's
+  // copies keep (local time). Both are tried; returns 0 or the Windows code of the first
+  // that the file system refused (FAT refuses many modes). Never throws.
+  int CopyTimeAndModeFrom(const TCipherFileStatus& source);
   // Closes the file. Throws TSystemError "File Write Error" when the close reports a
   // failure (delayed write errors). Idempotent.
   void Close();

@@ -11,6 +11,7 @@
 #include "crypto/Base64.h"
 #include "crypto/CipherFile.h"
 #include "crypto/CipherPrimitives.h"
+#include "platform/ErrorCode.h"
 #include "platform/KivError.h"
 
 namespace kiv {
@@ -175,7 +176,8 @@ void TCipherManager::Pump(TChain& chain, int64_t total, const TReadChunk& read,
 }
 
 void TCipherManager::TransformFile(const std::string& source, const std::string& dest,
-                                   bool encode) {
+                                   bool encode, int* metadataError) {
+  if (metadataError != nullptr) *metadataError = 0;
   TChain chain = StartChain(encode);
   // On Linux names are case-sensitive, so "the same file" is decided by identity rather
   // than by comparing names without case; links to the source count as the source too,
@@ -199,13 +201,18 @@ void TCipherManager::TransformFile(const std::string& source, const std::string&
   std::optional<TCipherFile> output;
   try {
     TCipherFile input(source, TCipherFileMode::cfRead);
-    const int64_t total = input.Size();
+    const TCipherFileStatus opened = input.Status();
+    const int64_t total = opened.Size;
     output.emplace(dest, TCipherFileMode::cfCreate);
     Pump(chain, total,
          [&](int64_t offset, char* buffer, size_t count) { return input.ReadAt(offset, buffer, count); },
          [&](int64_t offset, const char* buffer, size_t count) { output->WriteAt(offset, buffer, count); });
+    if (input.IsRegular() && !input.Status().IsSameVersion(opened)) {
+      throw TSystemError("Source changed while it was read", kErrorSharingViolation);
+    }
     output->Truncate(total);
-    output->CopyTimeAndModeFrom(input);
+    const int refused = output->CopyTimeAndModeFrom(opened);
+    if (metadataError != nullptr) *metadataError = refused;
     output->Close();
   } catch (...) {
     if (output) {
@@ -250,12 +257,14 @@ void TCipherManager::TransformStream(std::istream& source, std::ostream& dest, i
   Progress(0, 0);
 }
 
-void TCipherManager::EncodeFile(const std::string& source, const std::string& dest) {
-  TransformFile(source, dest, true);
+void TCipherManager::EncodeFile(const std::string& source, const std::string& dest,
+                                int* metadataError) {
+  TransformFile(source, dest, true, metadataError);
 }
 
-void TCipherManager::DecodeFile(const std::string& source, const std::string& dest) {
-  TransformFile(source, dest, false);
+void TCipherManager::DecodeFile(const std::string& source, const std::string& dest,
+                                int* metadataError) {
+  TransformFile(source, dest, false, metadataError);
 }
 
 void TCipherManager::EncodeStream(std::istream& source, std::ostream& dest, int64_t dataSize) {

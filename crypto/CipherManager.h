@@ -70,14 +70,22 @@ class TCipherManager {
   //   hard or symbolic link): the file is transformed in place. A failure then leaves it
   //   partly transformed.
   // - Otherwise Dest is created or replaced and, on success, truncated to the bytes written
-  //   and given Source's permission bits and last-write time (cut to 2 seconds). On any
-  //   failure, including an exception from OnProgress, Dest is removed and the error
-  //   rethrown, so no half-written file stays under the destination's name.
+  //   and given Source's permission bits and last-write time (cut to 2 seconds) as they
+  //   were when Source was opened. On any failure, including an exception from
+  //   OnProgress, Dest is removed and the error rethrown, so no half-written file stays
+  //   under the destination's name. Source is examined again after its last byte: when
+  //   its size, last-write or status-change time changed meanwhile, Dest would mix two
+  //   versions, and the transformation fails with code 32 (sharing violation).
+  //   A mode or time that Dest's file system refuses is no failure: its Windows code goes
+  //   to MetadataError (may be null; 0 when both were set).
   // Throws TSystemError: the system's code for open failures, "File Read Error" when the
   // source ends before its size at the start or cannot be read, "File Write Error" when
   // a write fails. Throws TKivError when no key is set or the mode is not implemented.
-  void EncodeFile(const std::string& source, const std::string& dest);
-  void DecodeFile(const std::string& source, const std::string& dest);
+  // A manager transforms one file at a time; threads that work at once each use their own.
+  void EncodeFile(const std::string& source, const std::string& dest,
+                  int* metadataError = nullptr);
+  void DecodeFile(const std::string& source, const std::string& dest,
+                  int* metadataError = nullptr);
 
   // Transforms DataSize bytes from Source's read position to Dest's write position. A
   // negative DataSize means the whole of Source from offset 0 (Source must then be
@@ -99,7 +107,8 @@ class TCipherManager {
   using TWriteChunk = std::function<void(int64_t offset, const char* buffer, size_t count)>;
 
   TChain StartChain(bool encode) const;
-  void TransformFile(const std::string& source, const std::string& dest, bool encode);
+  void TransformFile(const std::string& source, const std::string& dest, bool encode,
+                     int* metadataError);
   void TransformStream(std::istream& source, std::ostream& dest, int64_t dataSize, bool encode);
   void Pump(TChain& chain, int64_t total, const TReadChunk& read, const TWriteChunk& write);
   void Progress(int64_t current, int64_t maximal) const;

@@ -177,6 +177,7 @@ void TBackup::Backup() {
   FCopyFileCount = 0;
   FDeleteFileCount = 0;
   FErrorFileCount = 0;
+  FMetadataMisses = TMetadataMisses();
   TKeepAwake keepAwake("バックアップ中");
   FHistoryTime = Now();
   if (FHistory != nullptr) {
@@ -514,6 +515,7 @@ void TBackup::CopyFiles() {
   step.SetOverrideHistory(FHistory);
   step.SetAskOverwrite(FAskOverwrite);
   step.CopyFiles();
+  FMetadataMisses = step.MetadataMisses();
 }
 
 void TBackup::CreatePlannedFolders() {

@@ -153,6 +153,10 @@ class TBackup {
   TFolderList& DeleteFolderList() { return FPlan.DeleteFolderList(); }
   bool DeleteCopyFileList(const TFileInfo* record) { return FPlan.DeleteCopyFileList(record); }
 
+  // After Backup: the copied files whose permission bits, times or extended attributes
+  // the destination refused (they count as copied; the run reports them once).
+  const TMetadataMisses& MetadataMisses() const { return FMetadataMisses; }
+
   bool IsStop() const { return FPlan.IsStop(); }
   int CopyFileCount() const { return FCopyFileCount; }
   int DeleteFileCount() const { return FDeleteFileCount; }
@@ -209,6 +213,7 @@ class TBackup {
   TFileSystem& FFs;
   TBackupPlan FPlan;
   TFileInfoList FCopySuccessFileList;
+  TMetadataMisses FMetadataMisses;
   TBackupHistoryListing* FBackupHistoryDB = nullptr;
   TOverrideHistory* FHistory = nullptr;
   TZipStep* FZipStep = nullptr;

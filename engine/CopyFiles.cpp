@@ -94,6 +94,30 @@ std::unique_ptr<TBackupFileInfo> MakeErrorRecord(const TBackupFileInfo& record, 
   return error;
 }
 
+void TMetadataMisses::Add(const std::string& file, int code) {
+  if (Count++ == 0) {
+    FirstFile = file;
+    FirstCode = code;
+  }
+}
+
+void TMetadataMisses::Add(const TMetadataMisses& other) {
+  if (other.Count == 0) {
+    return;
+  }
+  if (Count == 0) {
+    FirstFile = other.FirstFile;
+    FirstCode = other.FirstCode;
+  }
+  Count += other.Count;
+}
+
+std::string MetadataMissesNotice(const TMetadataMisses& misses) {
+  return "コピー先がアクセス権・日時・拡張属性の設定を受け付けませんでした (データはコピー済み): " +
+         std::to_string(misses.Count) + " 件 [" + std::to_string(misses.FirstCode) + "] 最初のファイル: " +
+         misses.FirstFile;
+}
+
 TCopyFiles::TCopyFiles(TBackupPlan& plan, TFileInfoList& successList, TFileInfoList& errorList,
                        TFileSystem& fs)
     : FPlan(plan), FSuccessList(successList), FErrorList(errorList), FFs(fs) {}
@@ -141,6 +165,9 @@ namespace {
 
 // Below this many files a second thread is not worth starting.
 constexpr int kParallelCopyMinimum = 32;
+// Encrypting keeps a core busy where copying waits for the disk: two files already make
+// a second thread worth it.
+constexpr int kParallelCipherMinimum = 2;
 constexpr int kNotReached = -1;
 
 // Small files cost system calls more than bytes, and the calls of two files do not wait
@@ -151,17 +178,48 @@ int CopyThreadCount() {
 
 }  // namespace
 
+std::unique_ptr<TCipherManager> TCopyFiles::NewCipherManager(const TBackupInfoAndFile& entry) {
+  const TBackupInfo& info = *entry.BackupInfo;
+  auto cipher =
+      CreateCipherManager(info.CipherKey.empty() ? entry.TempCipherKey() : info.CipherKey);
+  // A stop acts inside the file being encrypted: the manager removes its partial output
+  // and the file ends as an error record with the code of an aborted request.
+  cipher->SetOnProgress([this](int64_t current, int64_t maximal) {
+    if (maximal <= 0) {
+      return;
+    }
+    if (IsShown()) {
+      FProgress->AddFileSize(current);
+    }
+    if (CheckStop(FProgress)) {
+      throw TSystemError("Stop", kErrorCancelled);
+    }
+  });
+  return cipher;
+}
+
 void TCopyFiles::CopyEntryInParallel(TBackupInfoAndFile& entry, int64_t& position) {
   const TBackupInfo& info = *entry.BackupInfo;
   TFileInfoList& records = entry.CopyFileList;
   const int count = records.Count();
+  const int threadCount = CopyThreadCount();
+  // A cipher manager keeps the chaining of the file it transforms: one per thread.
+  std::vector<std::unique_ptr<TCipherManager>> ciphers(threadCount);
+  if (info.IsCipher) {
+    for (auto& cipher : ciphers) {
+      cipher = NewCipherManager(entry);
+    }
+  }
+  struct TSlot {
+    int Code = kNotReached;
+    int MetadataError = 0;
+  };
   // One slot per record, written only by the thread that took the record.
-  std::vector<int> codes(count, kNotReached);
+  std::vector<TSlot> slots(count);
   std::atomic<int> next{0};
   std::atomic<int64_t> done{position};
-  const std::string prefix(kCopyTempPrefix);
 
-  const auto work = [&] {
+  const auto work = [&](TCipherManager* cipher) {
     for (;;) {
       if (CheckStop(FProgress)) {
         return;
@@ -171,54 +229,43 @@ void TCopyFiles::CopyEntryInParallel(TBackupInfoAndFile& entry, int64_t& positio
         return;
       }
       const TBackupFileInfo& record = records[index];
-      const std::string dest = JoinFolderLine(info.DestFolder, record.RelativeName());
       if (IsShown()) {
         FProgress->SetText(record.FileName());
       }
-      const TFileSystem::TCopyProgress onProgress = [this](int64_t bytesDone) {
-        if (IsShown()) {
-          FProgress->AddFileSize(bytesDone);
-        }
-        return !CheckStop(FProgress);
-      };
-      std::string tempPath;
-      int code = FFs.CopyFileToNew(record.FileName(), ParentFolder(dest), prefix, tempPath,
-                                   onProgress);
-      if (code == 0) {
-        code = FFs.Rename(tempPath, dest);
-        if (code != 0) {
-          FFs.DeleteFile(tempPath);
-        }
-      }
-      codes[index] = code;
-      const int64_t position = done.fetch_add(record.Size) + record.Size;
+      TSlot& slot = slots[index];
+      slot.Code = WriteCopy(record, JoinFolderLine(info.DestFolder, record.RelativeName()),
+                            cipher, false, slot.MetadataError);
+      const int64_t reached = done.fetch_add(record.Size) + record.Size;
       if (IsShown()) {
-        FProgress->SetPosition(position);
+        FProgress->SetPosition(reached);
       }
     }
   };
   {
     std::vector<std::jthread> helpers;
-    for (int i = 1; i < CopyThreadCount(); ++i) {
-      helpers.emplace_back(work);
+    for (int i = 1; i < threadCount; ++i) {
+      helpers.emplace_back(work, ciphers[i].get());
     }
-    work();
+    work(ciphers[0].get());
   }  // the helpers have ended here
 
   position = done.load();
   for (int index = 0; index < count; ++index) {
     const TBackupFileInfo& record = records[index];
-    const int code = codes[index];
-    if (code == kNotReached) {
+    const TSlot& slot = slots[index];
+    if (slot.Code == kNotReached) {
       continue;  // a stop came first: the file was not touched
     }
-    if (code == 0) {
-      AddSuccessRecord(record);
-    } else if (code == kErrorAccessDenied) {
+    if (slot.Code == kErrorAccessDenied) {
       // A read-only folder: the one-file path opens it for the copy and restores it.
-      CopyFileItem(record, JoinFolderLine(info.DestFolder, record.RelativeName()));
+      const std::string dest = JoinFolderLine(info.DestFolder, record.RelativeName());
+      if (info.IsCipher) {
+        CopyCipherFileItem(*ciphers[0], record, dest);
+      } else {
+        CopyFileItem(record, dest);
+      }
     } else {
-      AddErrorRecord(record, code);
+      AddRecord(record, slot.Code, slot.MetadataError);
     }
   }
   StopCheck();
@@ -237,28 +284,17 @@ void TCopyFiles::CopyEntry(TBackupInfoAndFile& entry, int64_t& position, bool& i
     }
   }
 
-  if (!info.IsCipher && !info.IsOverrideHistory && !info.IsOverrideWarning &&
-      records.Count() >= kParallelCopyMinimum && CopyThreadCount() > 1) {
+  // History and the overwrite question act on each file in turn; the rest may overlap.
+  const int parallelMinimum = info.IsCipher ? kParallelCipherMinimum : kParallelCopyMinimum;
+  if (!info.IsOverrideHistory && !info.IsOverrideWarning && records.Count() >= parallelMinimum &&
+      CopyThreadCount() > 1) {
     CopyEntryInParallel(entry, position);
     return;
   }
 
   std::unique_ptr<TCipherManager> cipher;
   if (info.IsCipher) {
-    cipher = CreateCipherManager(info.CipherKey.empty() ? entry.TempCipherKey() : info.CipherKey);
-    // A stop acts inside the file being encrypted: the manager removes its partial output
-    // and the file ends as an error record with the code of an aborted request.
-    cipher->SetOnProgress([this](int64_t current, int64_t maximal) {
-      if (maximal <= 0) {
-        return;
-      }
-      if (IsShown()) {
-        FProgress->AddFileSize(current);
-      }
-      if (CheckStop(FProgress)) {
-        throw TSystemError("Stop", kErrorCancelled);
-      }
-    });
+    cipher = NewCipherManager(entry);
   }
 
   for (int index = 0; index < records.Count(); ++index) {
@@ -309,74 +345,92 @@ void TCopyFiles::CopyEntry(TBackupInfoAndFile& entry, int64_t& position, bool& i
 }
 
 bool TCopyFiles::CopyFileItem(const TBackupFileInfo& record, const std::string& dest) {
-  const std::string source = record.FileName();
-  const TFileSystem::TCopyProgress onProgress = [this](int64_t bytesDone) {
-    if (IsShown()) {
-      FProgress->AddFileSize(bytesDone);
-    }
-    return !CheckStop(FProgress);
-  };
-  // One open of the new file: creating it empty first and reopening it costs a second
-  // open and close per file, which shows on trees of many small files.
-  const int code = WriteThroughTemp(
-      dest, [&](const std::string& folder, const std::string& prefix, std::string& tempPath) {
-        return FFs.CopyFileToNew(source, folder, prefix, tempPath, onProgress);
-      });
-  if (code != 0) {
-    AddErrorRecord(record, code);
-    return false;
-  }
-  AddSuccessRecord(record);
-  return true;
+  int metadataError = 0;
+  const int code = WriteCopy(record, dest, nullptr, true, metadataError);
+  return AddRecord(record, code, metadataError);
 }
 
 bool TCopyFiles::CopyCipherFileItem(TCipherManager& cipher, const TBackupFileInfo& record,
                                     const std::string& dest) {
-  const std::string source = record.FileName();
-  const bool isDecode =
-      record.BackupInfo != nullptr && record.BackupInfo->CipherKind == ctCipherDecode;
-  const int code = WriteThroughTemp(
-      dest, [&](const std::string& folder, const std::string& prefix, std::string& tempPath) {
-    if (const int created = FFs.CreateUniqueFile(folder, prefix, tempPath); created != 0) {
-      return created;
-    }
-    try {
-      if (isDecode) {
-        cipher.DecodeFile(source, tempPath);
-      } else {
-        cipher.EncodeFile(source, tempPath);
-      }
-      return 0;
-    } catch (const TSystemError& error) {
-      // A failure that carried no code still must not pass for a success.
-      return error.Code() != 0 ? error.Code() : kErrorFileCorrupt;
-    }
-  });
-  if (code != 0) {
-    AddErrorRecord(record, code);
-    return false;
-  }
-  AddSuccessRecord(record);
-  return true;
+  int metadataError = 0;
+  const int code = WriteCopy(record, dest, &cipher, true, metadataError);
+  return AddRecord(record, code, metadataError);
 }
 
-int TCopyFiles::WriteThroughTemp(const std::string& dest, const TWriter& writer) {
+int TCopyFiles::WriteCopy(const TBackupFileInfo& record, const std::string& dest,
+                          TCipherManager* cipher, bool mayOpenFolder, int& metadataError) {
+  const std::string source = record.FileName();
+  metadataError = 0;
+  if (cipher == nullptr) {
+    const TFileSystem::TCopyProgress onProgress = [this](int64_t bytesDone) {
+      if (IsShown()) {
+        FProgress->AddFileSize(bytesDone);
+      }
+      return !CheckStop(FProgress);
+    };
+    // One open of the new file: creating it empty first and reopening it costs a second
+    // open and close per file, which shows on trees of many small files.
+    return WriteThroughTemp(
+        dest,
+        [&](const std::string& folder, const std::string& prefix, std::string& tempPath) {
+          TFileSystem::TCopyReport report;
+          const int code = FFs.CopyFileToNew(source, folder, prefix, tempPath, onProgress, &report);
+          metadataError = report.MetadataError;
+          return code;
+        },
+        mayOpenFolder);
+  }
+  const bool isDecode =
+      record.BackupInfo != nullptr && record.BackupInfo->CipherKind == ctCipherDecode;
+  return WriteThroughTemp(
+      dest,
+      [&](const std::string& folder, const std::string& prefix, std::string& tempPath) {
+        if (const int created = FFs.CreateUniqueFile(folder, prefix, tempPath); created != 0) {
+          return created;
+        }
+        try {
+          if (isDecode) {
+            cipher->DecodeFile(source, tempPath, &metadataError);
+          } else {
+            cipher->EncodeFile(source, tempPath, &metadataError);
+          }
+          return 0;
+        } catch (const TSystemError& error) {
+          // A failure that carried no code still must not pass for a success.
+          return error.Code() != 0 ? error.Code() : kErrorFileCorrupt;
+        }
+      },
+      mayOpenFolder);
+}
+
+int TCopyFiles::WriteThroughTemp(const std::string& dest, const TWriter& writer,
+                                 bool mayOpenFolder) {
   const std::string folder = ParentFolder(dest);
   const std::string prefix(kCopyTempPrefix);
   TFolderWriteAccess access(FFs);
   std::string tempPath;
+  const auto removeTemp = [&] {
+    TFileStat stat;
+    if (!tempPath.empty() && FFs.Stat(tempPath, stat) == 0) {
+      FFs.DeleteFile(tempPath);
+    }
+    tempPath.clear();
+  };
   int code = writer(folder, prefix, tempPath);
-  if (code == kErrorAccessDenied && tempPath.empty() && access.Open(folder)) {
+  if (code == kErrorAccessDenied && tempPath.empty() && mayOpenFolder && access.Open(folder)) {
+    code = writer(folder, prefix, tempPath);
+  }
+  if (code == kErrorSharingViolation) {
+    // The source changed while it was read. Once more gives a whole copy of the new
+    // version; a file that keeps changing (a log being written) is left to the next run.
+    removeTemp();
     code = writer(folder, prefix, tempPath);
   }
   if (code == 0) {
-    code = FinishProtectedCopy(tempPath, dest, access);
+    code = FinishProtectedCopy(tempPath, dest, mayOpenFolder ? &access : nullptr);
   }
-  if (code != 0 && !tempPath.empty()) {
-    TFileStat stat;
-    if (FFs.Stat(tempPath, stat) == 0) {
-      FFs.DeleteFile(tempPath);
-    }
+  if (code != 0) {
+    removeTemp();
   }
   return code;
 }
@@ -385,9 +439,9 @@ int TCopyFiles::WriteThroughTemp(const std::string& dest, const TWriter& writer)
 // the folder's write bit decides). The old file is never deleted first, so a refused
 // rename leaves it in place.
 int TCopyFiles::FinishProtectedCopy(const std::string& tempPath, const std::string& dest,
-                                    TFolderWriteAccess& access) {
+                                    TFolderWriteAccess* access) {
   int code = FFs.Rename(tempPath, dest);
-  if (code == kErrorAccessDenied && access.Open(ParentFolder(dest))) {
+  if (code == kErrorAccessDenied && access != nullptr && access->Open(ParentFolder(dest))) {
     code = FFs.Rename(tempPath, dest);
   }
   return code;
@@ -435,7 +489,16 @@ bool TCopyFiles::AskOverwrite(const std::string& dest, const TBackupFileInfo& re
   return true;
 }
 
-void TCopyFiles::AddSuccessRecord(const TBackupFileInfo& record) {
+bool TCopyFiles::AddRecord(const TBackupFileInfo& record, int code, int metadataError) {
+  if (code != 0) {
+    AddErrorRecord(record, code);
+    return false;
+  }
+  AddSuccessRecord(record, metadataError);
+  return true;
+}
+
+void TCopyFiles::AddSuccessRecord(const TBackupFileInfo& record, int metadataError) {
   auto success = std::make_unique<TBackupFileInfo>();
   success->Assign(record);
   if (record.BackupInfo != nullptr) {
@@ -450,6 +513,9 @@ void TCopyFiles::AddSuccessRecord(const TBackupFileInfo& record) {
       FLastDestFolder = MakeFolder(FLastDestBase, record.RelativePath());
     }
     success->SetFolder(FLastDestFolder);
+  }
+  if (metadataError != 0) {
+    FMetadataMisses.Add(success->FileName(), metadataError);
   }
   FSuccessList.Add(std::move(success));
 }

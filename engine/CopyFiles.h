@@ -59,6 +59,21 @@ std::string OverwriteQuestionText(const std::string& destPath, TDateTime sourceT
 // tab-separated result files stay readable.
 std::unique_ptr<TBackupFileInfo> MakeErrorRecord(const TBackupFileInfo& record, int code);
 
+// The files of a run whose data were copied but whose permission bits, last-write time or
+// extended attributes the destination's file system refused (FAT and exFAT refuse many
+// modes). They count as copied; the run reports them once, not file by file.
+struct TMetadataMisses {
+  int Count = 0;
+  std::string FirstFile;  // the destination file of the first one
+  int FirstCode = 0;      // its Windows-numbered code
+
+  void Add(const std::string& file, int code);
+  void Add(const TMetadataMisses& other);
+};
+
+// The one line that tells the person who started the run about Misses (Count > 0).
+std::string MetadataMissesNotice(const TMetadataMisses& misses);
+
 class TCopyFiles {
  public:
   // The plan gives the entries and the stop flag; success and error records are appended
@@ -83,15 +98,22 @@ class TCopyFiles {
   void CopyFiles();
 
   // Plain copy of Record's file to Dest (contents, permission bits, last-write time with
-  // nanoseconds, user.* extended attributes). Appends the success or the error record;
-  // true on success. On failure Dest is as it was.
+  // nanoseconds, user.* extended attributes; holes of a sparse file stay holes). Appends
+  // the success or the error record; true on success. On failure Dest is as it was.
+  // A source that changes while it is read is read once more; when it changes again, the
+  // file becomes an error record with 32 (sharing violation) and Dest keeps its old
+  // version, so that no copy ever mixes two versions under the time of the older one.
+  // Metadata the destination refuses do not fail the copy: see MetadataMisses.
   bool CopyFileItem(const TBackupFileInfo& record, const std::string& dest);
 
   // Encrypts Record's file into Dest with Cipher (decrypts it when the entry's CipherKind
   // is ctCipherDecode); Dest gets the source's permission bits and its last-write time cut
-  // to 2 seconds. Records and returns as CopyFileItem.
+  // to 2 seconds. Records, retries and returns as CopyFileItem.
   bool CopyCipherFileItem(TCipherManager& cipher, const TBackupFileInfo& record,
                           const std::string& dest);
+
+  // The copied files whose metadata the destination refused, so far.
+  const TMetadataMisses& MetadataMisses() const { return FMetadataMisses; }
 
   // Whether Dest may be written for Record: yes when it does not exist or an "all" answer
   // says so; otherwise asks (see SetAskOverwrite and SetIsSilent).
@@ -107,18 +129,30 @@ class TCopyFiles {
                                     std::string& tempPath)>;
 
   // Lets Writer create and fill the temporary file beside Dest, and renames it over
-  // Dest; a read-only folder is opened for this and gets its mode back. Returns 0 or the
-  // error code; on failure the temporary is gone and Dest is unchanged.
-  int WriteThroughTemp(const std::string& dest, const TWriter& writer);
-  // Renames the complete temporary over Dest, opening a read-only folder for it when the
-  // folder refuses. Returns 0 or the error code; Dest is then unchanged.
+  // Dest; when MayOpenFolder, a read-only folder is opened for this and gets its mode
+  // back (one thread only: it changes the folder). A source that changed while Writer
+  // read it (32) is written once more. Returns 0 or the error code; on failure the
+  // temporary is gone and Dest is unchanged.
+  int WriteThroughTemp(const std::string& dest, const TWriter& writer, bool mayOpenFolder);
+  // Renames the complete temporary over Dest, opening a read-only folder for it (Access,
+  // may be null) when the folder refuses. Returns 0 or the error code; Dest is then
+  // unchanged.
   int FinishProtectedCopy(const std::string& tempPath, const std::string& dest,
-                          TFolderWriteAccess& access);
-  void AddSuccessRecord(const TBackupFileInfo& record);
+                          TFolderWriteAccess* access);
+  // Writes Record's file to Dest, copied or (Cipher not null) through the cipher, as
+  // WriteThroughTemp does. MetadataError gets the code of a refused metadata step. Safe
+  // on several threads when MayOpenFolder is false and each thread has its own cipher.
+  int WriteCopy(const TBackupFileInfo& record, const std::string& dest, TCipherManager* cipher,
+                bool mayOpenFolder, int& metadataError);
+  // The entry's cipher manager, its progress reporting here and stopping on a stop.
+  std::unique_ptr<TCipherManager> NewCipherManager(const TBackupInfoAndFile& entry);
+  // Appends the success or the error record of a finished WriteCopy; true on success.
+  bool AddRecord(const TBackupFileInfo& record, int code, int metadataError);
+  void AddSuccessRecord(const TBackupFileInfo& record, int metadataError);
   void AddErrorRecord(const TBackupFileInfo& record, int code);
   void CopyEntry(TBackupInfoAndFile& entry, int64_t& position, bool& isWindowShown);
-  // The records of an entry that needs no cipher, history or question, copied on several
-  // threads; the success and error records are then added in list order.
+  // The records of an entry that needs no history or question, copied (or encrypted) on
+  // several threads; the success and error records are then added in list order.
   void CopyEntryInParallel(TBackupInfoAndFile& entry, int64_t& position);
   // Sets the plan's IsStop and returns true when the progress asks to stop.
   bool StopCheck();
@@ -136,6 +170,7 @@ class TCopyFiles {
   bool FIsOverrideYesToAll = false;
   bool FIsOverrideNoToAll = false;
   int FLastErrorCode = 0;
+  TMetadataMisses FMetadataMisses;
 
   // Success records of one destination folder share one folder object, as scan records do.
   TFolderRef FLastSourceFolder;  // held, so its address is never reused meanwhile

@@ -46,6 +46,7 @@ void TMemorySavingBackup::Run() {
   FCopyFileCount = 0;
   FDeleteFileCount = 0;
   FErrorFileCount = 0;
+  FMetadataMisses = TMetadataMisses();
   if (FLog != nullptr) {
     FLog->Start();
   }
@@ -175,6 +176,7 @@ void TMemorySavingBackup::ProcessFolder(const TBackupInfo& entry, const std::str
   FCopyFileCount += backup.CopySuccessFileList().Count();
   FErrorFileCount += backup.ErrorFileList().Count();
   FDeleteFileCount += static_cast<int>(backup.DeleteFileList().size());
+  FMetadataMisses.Add(backup.MetadataMisses());
 }
 
 void TMemorySavingBackup::SyncDestinations() {

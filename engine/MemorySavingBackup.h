@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/CopyFiles.h"
 #include "engine/FolderExclusion.h"
 #include "engine/OverrideHistory.h"
 #include "engine/Progress.h"
@@ -49,6 +50,8 @@ class TMemorySavingBackup {
   int CopyFileCount() const { return FCopyFileCount; }
   int DeleteFileCount() const { return FDeleteFileCount; }
   int ErrorFileCount() const { return FErrorFileCount; }
+  // The copied files whose metadata the destination refused, over all folders.
+  const TMetadataMisses& MetadataMisses() const { return FMetadataMisses; }
 
  private:
   void WalkFolder(const TBackupInfo& entry, const std::string& source, const std::string& dest,
@@ -75,6 +78,7 @@ class TMemorySavingBackup {
   int FCopyFileCount = 0;
   int FDeleteFileCount = 0;
   int FErrorFileCount = 0;
+  TMetadataMisses FMetadataMisses;
 };
 
 }  // namespace kiv

@@ -97,7 +97,7 @@ int TOverrideHistoryFolders::MoveFile(const std::string& from, const std::string
   std::string name;
   SplitPath(to, folder, name);
   std::string temp;
-  int result = FFs.CopyFileToNew(from, folder, kHistoryTempPrefix, temp, {});
+  int result = FFs.CopyFileToNew(from, folder, kHistoryTempPrefix, temp, {}, nullptr);
   if (result != 0) return result;
   result = FFs.SyncFileSystem(temp);
   if (result == 0) result = FFs.Rename(temp, to);

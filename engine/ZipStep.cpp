@@ -95,7 +95,7 @@ void OpenForUpdate(TMyZipFile& zip, const std::string& target, const std::string
     zip.OpenUpdate(target);
     return;
   }
-  const int code = fs.CopyFile(target, temp, TFileSystem::TCopyProgress());
+  const int code = fs.CopyFile(target, temp, TFileSystem::TCopyProgress(), nullptr);
   if (code != 0) throw MakeSystemError("zip ファイルをコピーできません", target, code);
   zip.OpenUpdate(temp);
 }

@@ -8,6 +8,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
@@ -99,6 +100,7 @@ void FillStat(const std::string& path, const struct stat& st, TFileStat& out) {
 }
 
 int WriteAll(int fd, std::string_view bytes);
+int WriteAllAt(int fd, std::string_view bytes, int64_t offset);
 
 // A name that no other writer in the folder can be using: created with O_EXCL. It ends
 // in the process id, so that a later run can tell the temporary of a killed run (to be
@@ -122,14 +124,16 @@ TFileDescriptor CreateUniqueTempFile(const std::string& path, std::string& tempP
   return CreateUniqueIn(DirName(path), "." + BaseName(path) + ".", tempPath, error);
 }
 
-// Copies the user.* extended attributes (the only namespace an ordinary user may set);
-// failures are ignored, since the contents are what the backup must keep.
-void CopyUserXattrs(int from, int to) {
+// Copies the user.* extended attributes (the only namespace an ordinary user may set).
+// Returns 0, or the code of the first attribute the destination refused; the others are
+// still tried.
+int CopyUserXattrs(int from, int to) {
   ssize_t size = ::flistxattr(from, nullptr, 0);
-  if (size <= 0) return;
+  if (size <= 0) return 0;
   std::string names(static_cast<std::size_t>(size), '\0');
   size = ::flistxattr(from, names.data(), names.size());
-  if (size <= 0) return;
+  if (size <= 0) return 0;
+  int error = 0;
   std::string value;
   for (std::size_t pos = 0; pos < static_cast<std::size_t>(size);) {
     const std::string name(names.c_str() + pos);
@@ -139,35 +143,44 @@ void CopyUserXattrs(int from, int to) {
     if (length < 0) continue;
     value.resize(static_cast<std::size_t>(length));
     length = ::fgetxattr(from, name.c_str(), value.data(), value.size());
-    if (length >= 0) ::fsetxattr(to, name.c_str(), value.data(), static_cast<std::size_t>(length), 0);
+    if (length >= 0 &&
+        ::fsetxattr(to, name.c_str(), value.data(), static_cast<std::size_t>(length), 0) != 0 &&
+        error == 0) {
+      error = LastError();
+    }
   }
+  return error;
 }
 
-// Copies the bytes of one open file to another: copy_file_range in large chunks (the
-// kernel may share extents on file systems that can), read/write where it is refused.
-// Size is what fstat said: reaching it ends the copy without one more call that only
-// reports the end (a file that grew meanwhile still gets its extra bytes next run).
-int CopyData(int from, int to, int64_t size, const TFileSystem::TCopyProgress& onProgress,
-             int64_t& done) {
-  constexpr std::size_t kChunk = 8 << 20;
-  done = 0;
-  bool useRange = true;
-  std::unique_ptr<char[]> buffer;
-  for (;;) {
+// Copies the bytes [Offset, End) of one open file to the same offsets of another:
+// copy_file_range in large chunks (the kernel may share extents on file systems that can),
+// pread/pwrite once it is refused (UseRange then stays false for the rest of the file).
+// Done follows the offset reached, for OnProgress. A source that ends early ends the range
+// without an error: the check after the copy sees that the file changed.
+int CopyRange(int from, int to, int64_t offset, int64_t end, bool& useRange,
+              std::unique_ptr<char[]>& buffer, const TFileSystem::TCopyProgress& onProgress,
+              int64_t& done) {
+  constexpr int64_t kChunk = 8 << 20;
+  constexpr int64_t kBufferSize = 1 << 20;
+  while (offset < end) {
     ssize_t count = -1;
     if (useRange) {
-      count = ::copy_file_range(from, nullptr, to, nullptr, kChunk, 0);
+      off_t in = offset;
+      off_t out = offset;
+      count = ::copy_file_range(from, &in, to, &out,
+                                static_cast<std::size_t>(std::min(kChunk, end - offset)), 0);
       if (count < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
                         errno == EOPNOTSUPP || errno == EBADF)) {
         useRange = false;  // this pair of files cannot; the rest goes through a buffer
         continue;
       }
     } else {
-      if (!buffer) buffer.reset(new char[1 << 20]);
-      count = ::read(from, buffer.get(), 1 << 20);
+      if (!buffer) buffer.reset(new char[kBufferSize]);
+      const auto want = static_cast<std::size_t>(std::min(kBufferSize, end - offset));
+      count = ::pread(from, buffer.get(), want, offset);
       if (count > 0) {
-        const int error = WriteAll(to, std::string_view(buffer.get(), static_cast<std::size_t>(count)));
-        if (error != 0) return error;
+        const std::string_view bytes(buffer.get(), static_cast<std::size_t>(count));
+        if (const int error = WriteAllAt(to, bytes, offset); error != 0) return error;
       }
     }
     if (count < 0) {
@@ -175,12 +188,61 @@ int CopyData(int from, int to, int64_t size, const TFileSystem::TCopyProgress& o
       return LastError();
     }
     if (count == 0) break;
-    done += count;
+    offset += count;
+    done = offset;
     if (onProgress && !onProgress(done)) return kErrorCancelled;
-    if (done == size) break;
   }
   return 0;
 }
+
+// True when the file keeps fewer blocks than its size needs: it has holes worth keeping.
+// Ordinary files take the plain path without the extra seeks.
+bool IsSparse(const struct stat& st) {
+  return static_cast<int64_t>(st.st_blocks) * 512 < static_cast<int64_t>(st.st_size);
+}
+
+// Copies the Size bytes of one open file into another, which is empty or gets its length
+// cut afterwards. A sparse file is copied by its data segments (SEEK_DATA/SEEK_HOLE), the
+// holes left unwritten and the length set at the end, so that a disk image with little in
+// it takes little room at the destination too; where the file system cannot tell holes
+// (EINVAL), every byte is copied.
+int CopyData(int from, int to, const struct stat& st, const TFileSystem::TCopyProgress& onProgress,
+             int64_t& done) {
+  const int64_t size = static_cast<int64_t>(st.st_size);
+  done = 0;
+  bool useRange = true;
+  std::unique_ptr<char[]> buffer;
+  if (!IsSparse(st)) return CopyRange(from, to, 0, size, useRange, buffer, onProgress, done);
+
+  int64_t offset = 0;
+  while (offset < size) {
+    const off_t data = ::lseek(from, offset, SEEK_DATA);
+    if (data < 0) {
+      if (errno == ENXIO) break;  // nothing but a hole up to the end
+      if (errno == EINVAL && offset == 0) {
+        return CopyRange(from, to, 0, size, useRange, buffer, onProgress, done);
+      }
+      return LastError();
+    }
+    off_t hole = ::lseek(from, data, SEEK_HOLE);
+    if (hole < 0) return LastError();
+    hole = std::min<off_t>(hole, size);
+    if (data >= hole) break;  // the file shrank: the check after the copy says so
+    if (const int error = CopyRange(from, to, data, hole, useRange, buffer, onProgress, done);
+        error != 0) {
+      return error;
+    }
+    if (done < hole) break;  // it ended early
+    offset = hole;
+  }
+  if (::ftruncate(to, size) != 0) return LastError();
+  if (done < size) {
+    done = size;  // a trailing hole is copied too
+    if (onProgress && !onProgress(done)) return kErrorCancelled;
+  }
+  return 0;
+}
+
 int WriteAll(int fd, std::string_view bytes) {
   const char* data = bytes.data();
   std::size_t left = bytes.size();
@@ -191,6 +253,22 @@ int WriteAll(int fd, std::string_view bytes) {
       return LastError();
     }
     data += written;
+    left -= static_cast<std::size_t>(written);
+  }
+  return 0;
+}
+
+int WriteAllAt(int fd, std::string_view bytes, int64_t offset) {
+  const char* data = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t written = ::pwrite(fd, data, left, static_cast<off_t>(offset));
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return LastError();
+    }
+    data += written;
+    offset += written;
     left -= static_cast<std::size_t>(written);
   }
   return 0;
@@ -421,23 +499,41 @@ namespace kiv {
 
 namespace {
 
-// Source opened for reading, its status, and the destination opened for writing: copies
-// the bytes, cuts off what an older, longer destination had, then the user.* attributes,
-// permission bits and last-write time.
+// True when the file behind the descriptor is still the version St described: same size,
+// last-write and status-change time. The status-change time also moves for a write that
+// restores the old last-write time, as a program that hides its changes would.
+int CheckUnchanged(int fd, const struct stat& st) {
+  struct stat now {};
+  if (::fstat(fd, &now) != 0) return LastError();
+  const auto same = [](const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+  };
+  const bool isSame = now.st_size == st.st_size && same(now.st_mtim, st.st_mtim) &&
+                      same(now.st_ctim, st.st_ctim);
+  return isSame ? 0 : kErrorSharingViolation;
+}
+
+// Source opened for reading, its status when it was opened, and the destination opened
+// for writing: copies the bytes, cuts off what an older, longer destination had, checks
+// that the source did not change meanwhile, then gives the copy the user.* attributes,
+// permission bits and the last-write time of the contents it holds. A refused metadata
+// step goes into Report and does not fail the copy.
 int CopyOpenFile(int from, const struct stat& st, int to, bool isNewFile,
-                 const TFileSystem::TCopyProgress& onProgress) {
+                 const TFileSystem::TCopyProgress& onProgress, TFileSystem::TCopyReport* report) {
+  // A sparse copy leaves holes unwritten, so an old destination must not show through.
+  if (!isNewFile && IsSparse(st) && ::ftruncate(to, 0) != 0) return LastError();
   int64_t copied = 0;
-  int error = CopyData(from, to, st.st_size, onProgress, copied);
+  int error = CopyData(from, to, st, onProgress, copied);
   if (error == 0 && !isNewFile && ::ftruncate(to, copied) != 0) error = LastError();
-  if (error == 0) {
-    CopyUserXattrs(from, to);
-    if (::fchmod(to, st.st_mode & 07777) != 0) error = LastError();
-  }
-  if (error == 0) {
-    const timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
-    if (::futimens(to, times) != 0) error = LastError();
-  }
-  return error;
+  if (error == 0) error = CheckUnchanged(from, st);
+  if (error != 0) return error;
+
+  int metadataError = CopyUserXattrs(from, to);
+  if (::fchmod(to, st.st_mode & 07777) != 0 && metadataError == 0) metadataError = LastError();
+  const timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
+  if (::futimens(to, times) != 0 && metadataError == 0) metadataError = LastError();
+  if (report != nullptr) report->MetadataError = metadataError;
+  return 0;
 }
 
 int OpenCopySource(const std::string& source, TFileDescriptor& from, struct stat& st) {
@@ -450,7 +546,8 @@ int OpenCopySource(const std::string& source, TFileDescriptor& from, struct stat
 }  // namespace
 
 int TLinuxFileSystem::CopyFile(const std::string& source, const std::string& dest,
-                               const TCopyProgress& onProgress) {
+                               const TCopyProgress& onProgress, TCopyReport* report) {
+  if (report != nullptr) *report = TCopyReport();
   TFileDescriptor from(-1);
   struct stat st {};
   if (const int error = OpenCopySource(source, from, st); error != 0) return error;
@@ -459,7 +556,7 @@ int TLinuxFileSystem::CopyFile(const std::string& source, const std::string& des
   // disk. Old contents beyond the new length are cut off after the copy instead.
   TFileDescriptor to(::open(dest.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
   if (!to.IsOpen()) return LastError();
-  int error = CopyOpenFile(from.Get(), st, to.Get(), false, onProgress);
+  int error = CopyOpenFile(from.Get(), st, to.Get(), false, onProgress, report);
   if (to.Close() != 0 && error == 0) error = LastError();
   if (error != 0) ::unlink(dest.c_str());
   return error;
@@ -467,14 +564,15 @@ int TLinuxFileSystem::CopyFile(const std::string& source, const std::string& des
 
 int TLinuxFileSystem::CopyFileToNew(const std::string& source, const std::string& folder,
                                     const std::string& prefix, std::string& path,
-                                    const TCopyProgress& onProgress) {
+                                    const TCopyProgress& onProgress, TCopyReport* report) {
+  if (report != nullptr) *report = TCopyReport();
   TFileDescriptor from(-1);
   struct stat st {};
   if (const int error = OpenCopySource(source, from, st); error != 0) return error;
   int error = 0;
   TFileDescriptor to = CreateUniqueIn(folder, prefix, path, error);
   if (!to.IsOpen()) return error;
-  error = CopyOpenFile(from.Get(), st, to.Get(), true, onProgress);
+  error = CopyOpenFile(from.Get(), st, to.Get(), true, onProgress, report);
   if (to.Close() != 0 && error == 0) error = LastError();
   if (error != 0) {
     ::unlink(path.c_str());

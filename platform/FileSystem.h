@@ -8,6 +8,10 @@
 // (settings and state files) treat a failure as the end of the command. Every other call
 // returns an int: 0 on success, else the Windows code of the failure, so that per-file
 // failures of a run can become error records without exceptions.
+//
+// Threads: the Linux implementation keeps no state, so every call may be made from several
+// threads at once (the copy step copies on worker threads); a wrapper that keeps state of
+// its own guards it.
 
 #include <cstdint>
 #include <functional>
@@ -105,21 +109,35 @@ class TFileSystem {
   // 1970-01-01 UTC; the access time is left alone. Returns 0 or the error code.
   virtual int SetFileTime(const std::string& path, int64_t seconds, int32_t nanoseconds) = 0;
 
+  // What a successful copy could not carry over. The data are complete either way: FAT
+  // and exFAT refuse many permission bits, and a backup that holds the bytes is a backup.
+  struct TCopyReport {
+    // 0, or the code of the first metadata step the destination refused (user.* extended
+    // attributes, permission bits, last-write time); the other steps were still tried.
+    int MetadataError = 0;
+  };
+
   // Copies the contents of Source into Dest (created, or truncated when it exists), then
-  // its permission bits, last-write time (nanoseconds) and user.* extended attributes.
-  // OnProgress (may be empty) gets the bytes copied so far after each chunk and returns
-  // false to cancel. Returns 0, 1235 when cancelled, or the error code; on any failure
-  // the partly written Dest is removed.
+  // its user.* extended attributes, permission bits and last-write time (nanoseconds).
+  // Holes of a sparse Source stay holes. OnProgress (may be empty) gets the bytes copied
+  // so far after each chunk and returns false to cancel.
+  // Source is examined again after its last byte: when its size, last-write or
+  // status-change time differ from when it was opened, it changed while it was read and
+  // the copy fails with 32 (sharing violation); the caller may copy it again. So Dest's
+  // last-write time is always that of the contents it holds.
+  // Returns 0, 1235 when cancelled, or the error code; on any failure the partly written
+  // Dest is removed. A refused metadata step is no failure: it goes into Report (may be
+  // null).
   using TCopyProgress = std::function<bool(int64_t bytesDone)>;
   virtual int CopyFile(const std::string& source, const std::string& dest,
-                       const TCopyProgress& onProgress) = 0;
+                       const TCopyProgress& onProgress, TCopyReport* report) = 0;
 
   // Creates a new file in Folder as CreateUniqueFile does and copies Source into it as
   // CopyFile does, in one open. Returns 0 and the new file's path in Path, or the error
   // code; on failure no new file is left.
   virtual int CopyFileToNew(const std::string& source, const std::string& folder,
                             const std::string& prefix, std::string& path,
-                            const TCopyProgress& onProgress) = 0;
+                            const TCopyProgress& onProgress, TCopyReport* report) = 0;
 
   // Creates a new empty file in Folder whose name starts with Prefix and is unique
   // (created exclusively, so two processes never share it). The name is Prefix, a random
@@ -200,13 +218,13 @@ class TFileSystemWrapper : public TFileSystem {
     return FTarget.SetFileTime(path, seconds, nanoseconds);
   }
   int CopyFile(const std::string& source, const std::string& dest,
-               const TCopyProgress& onProgress) override {
-    return FTarget.CopyFile(source, dest, onProgress);
+               const TCopyProgress& onProgress, TCopyReport* report) override {
+    return FTarget.CopyFile(source, dest, onProgress, report);
   }
   int CopyFileToNew(const std::string& source, const std::string& folder,
                     const std::string& prefix, std::string& path,
-                    const TCopyProgress& onProgress) override {
-    return FTarget.CopyFileToNew(source, folder, prefix, path, onProgress);
+                    const TCopyProgress& onProgress, TCopyReport* report) override {
+    return FTarget.CopyFileToNew(source, folder, prefix, path, onProgress, report);
   }
   int CreateUniqueFile(const std::string& folder, const std::string& prefix,
                        std::string& path) override {
@@ -248,10 +266,10 @@ class TLinuxFileSystem : public TFileSystem {
   int ClearReadOnly(const std::string& path) override;
   int SetFileTime(const std::string& path, int64_t seconds, int32_t nanoseconds) override;
   int CopyFile(const std::string& source, const std::string& dest,
-               const TCopyProgress& onProgress) override;
+               const TCopyProgress& onProgress, TCopyReport* report) override;
   int CopyFileToNew(const std::string& source, const std::string& folder,
                     const std::string& prefix, std::string& path,
-                    const TCopyProgress& onProgress) override;
+                    const TCopyProgress& onProgress, TCopyReport* report) override;
   int CreateUniqueFile(const std::string& folder, const std::string& prefix,
                        std::string& path) override;
   int SyncFileSystem(const std::string& path) override;

@@ -438,6 +438,37 @@ TEST_F(CipherFileTest, SourceEndingEarlyIsAReadErrorAndLeavesNoDestination) {
   EXPECT_FALSE(fs::exists(PathOf("dest")));
 }
 
+// A source rewritten while it is read would give an encrypted file of two versions under
+// the time of the older one: the transformation fails with a sharing violation instead,
+// and leaves no destination; the next one encrypts the new version whole.
+TEST_F(CipherFileTest, SourceChangedWhileReadIsASharingViolation) {
+  const std::string source = PathOf("source");
+  const std::string dest = PathOf("dest");
+  WriteFile(source, RandomBytes(3 * kChunk, 15));
+  const struct timespec old[2] = {{0, UTIME_OMIT}, {1600000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, source.c_str(), old, 0), 0);
+  auto manager = Keyed("k");
+  manager->SetOnProgress([&](int64_t current, int64_t) {
+    if (current == static_cast<int64_t>(kChunk)) {
+      std::fstream file(source, std::ios::binary | std::ios::in | std::ios::out);
+      file << "CHANGED";
+    }
+  });
+  try {
+    manager->EncodeFile(source, dest);
+    FAIL() << "no exception";
+  } catch (const TSystemError& e) {
+    EXPECT_EQ(e.Code(), 32);
+  }
+  EXPECT_FALSE(fs::exists(dest));
+
+  manager->SetOnProgress(nullptr);
+  int metadataError = -1;
+  manager->EncodeFile(source, dest, &metadataError);
+  EXPECT_EQ(metadataError, 0);
+  EXPECT_TRUE(ReadFile(dest) == TReference("k").CbcEncrypt(ReadFile(source)));
+}
+
 // The file-size limit makes the destination's disk "full" in the middle of a chunk.
 class FileSizeLimit {
  public:

@@ -74,14 +74,16 @@ struct TRunResult {
   std::string Err;
 };
 
-// One running KivBackup -AUTO:Settings -ENV:Env; its output goes to OutputBase + ".out" and
-// ".err". Vars are added to the environment; when Preload, the fault library is loaded.
+// One running KivBackup -AUTO:Settings -ENV:Env, then the Extra options; its output goes to
+// OutputBase + ".out" and ".err". Vars are added to the environment; when Preload, the
+// fault library is loaded.
 class TKivProcess {
  public:
   TKivProcess(const std::string& settings, const std::string& env, std::string outputBase,
-              const TEnvVars& vars, bool preload)
+              const TEnvVars& vars, bool preload, const std::vector<std::string>& extra = {})
       : FOutputBase(std::move(outputBase)) {
     std::vector<std::string> args = {KIVBACKUP_EXE, "-AUTO:" + settings, "-ENV:" + env};
+    args.insert(args.end(), extra.begin(), extra.end());
     TEnvVars all = vars;
     if (preload) {
       all.emplace_back("LD_PRELOAD", FaultShimPath());
@@ -135,8 +137,8 @@ class TKivProcess {
 
 inline TRunResult RunKivBackup(const std::string& settings, const std::string& env,
                                const std::string& outputBase, const TEnvVars& vars = {},
-                               bool preload = false) {
-  return TKivProcess(settings, env, outputBase, vars, preload).Wait();
+                               bool preload = false, const std::vector<std::string>& extra = {}) {
+  return TKivProcess(settings, env, outputBase, vars, preload, extra).Wait();
 }
 
 // Program-wide settings: the log at LogPath, keeping HistoryTimes records.

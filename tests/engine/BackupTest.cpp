@@ -85,13 +85,13 @@ class TFailingCopy : public TFileSystemWrapper {
       : TFileSystemWrapper(TFileSystem::Default()), FSuffix(std::move(suffix)), FCode(code) {}
   int CopyFileToNew(const std::string& source, const std::string& folder,
                     const std::string& prefix, std::string& path,
-                    const TCopyProgress& onProgress) override {
+                    const TCopyProgress& onProgress, TCopyReport* report) override {
     if (source.ends_with(FSuffix)) {
       // A half-written temporary that the failing copy could not clean up itself.
       if (Target().CreateUniqueFile(folder, prefix, path) == 0) test::WriteBytes(path, "partial");
       return FCode;
     }
-    return Target().CopyFileToNew(source, folder, prefix, path, onProgress);
+    return Target().CopyFileToNew(source, folder, prefix, path, onProgress, report);
   }
   int SyncFileSystem(const std::string& path) override {
     SyncedPaths.push_back(path);

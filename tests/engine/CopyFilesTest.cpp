@@ -6,11 +6,16 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TestSupport.h"
+#include "crypto/CipherKivBackupUnit.h"
 #include "platform/ErrorCode.h"
 #include "settings/BackupInfo.h"
 #include "engine/EngineTestSupport.h"
@@ -36,6 +41,16 @@ TNames Entries(const std::string& folder) {
   return names;
 }
 
+// The number of files in Folder; a temporary copy left behind fails the test.
+int FilesWithoutTemporaries(const std::string& folder) {
+  int files = 0;
+  for (const auto& item : fs::directory_iterator(folder)) {
+    EXPECT_FALSE(item.path().filename().string().starts_with(kCopyTempPrefix)) << item.path();
+    ++files;
+  }
+  return files;
+}
+
 // Refuses to create or rename entries in a folder without the owner's write bit, as the
 // kernel does for an ordinary user (the tests run as root, whom it lets through).
 class TPermissionFileSystem : public TFileSystemWrapper {
@@ -48,10 +63,10 @@ class TPermissionFileSystem : public TFileSystemWrapper {
   }
   int CopyFileToNew(const std::string& source, const std::string& folder,
                     const std::string& prefix, std::string& path,
-                    const TCopyProgress& onProgress) override {
+                    const TCopyProgress& onProgress, TCopyReport* report) override {
     ++Creations;
-    return IsLocked(folder) ? kErrorAccessDenied
-                            : Target().CopyFileToNew(source, folder, prefix, path, onProgress);
+    if (IsLocked(folder)) return kErrorAccessDenied;
+    return Target().CopyFileToNew(source, folder, prefix, path, onProgress, report);
   }
   int Rename(const std::string& from, const std::string& to) override {
     if (AlwaysRefuseRename || IsLocked(ParentOf(to))) {
@@ -285,11 +300,11 @@ class TManyFilesFileSystem : public TPermissionFileSystem {
  public:
   int CopyFileToNew(const std::string& source, const std::string& folder,
                     const std::string& prefix, std::string& path,
-                    const TCopyProgress& onProgress) override {
+                    const TCopyProgress& onProgress, TCopyReport* report) override {
     const int copies = ++Copies;
     if (StopAfter != 0 && copies >= StopAfter && Progress != nullptr) Progress->RequestStop();
     if (!Suffix.empty() && source.ends_with(Suffix)) return 112;
-    return TPermissionFileSystem::CopyFileToNew(source, folder, prefix, path, onProgress);
+    return TPermissionFileSystem::CopyFileToNew(source, folder, prefix, path, onProgress, report);
   }
   std::string Suffix;
   int StopAfter = 0;
@@ -351,12 +366,275 @@ TEST_F(CopyFilesTest, StopDuringAManyFileCopyLeavesCompleteFilesOnly) {
     EXPECT_EQ(test::ReadBytes(record->FileName()), "data" + record->Name().substr(1));
   }
   for (const auto& record : FErrors) EXPECT_EQ(record->Attr, kErrorCancelled);
-  int files = 0;
-  for (const auto& item : fs::directory_iterator(FDest)) {
-    EXPECT_FALSE(item.path().filename().string().starts_with(kCopyTempPrefix)) << item.path();
-    ++files;
+  EXPECT_EQ(FilesWithoutTemporaries(FDest), FSuccess.Count());
+}
+
+}  // namespace
+}  // namespace kiv
+
+namespace kiv {
+namespace {
+
+// Rewrites the head of one file while its copy runs, on progress reports of a megabyte or
+// more (only that file is so large), as long as Rewrites lasts. Each rewrite gives the file
+// a new time of its own, so the change shows whatever the clock's resolution.
+class TRewritingProgress : public TProgress {
+ public:
+  TRewritingProgress(std::string path, int rewrites)
+      : FPath(std::move(path)), FRewrites(rewrites) {}
+  void AddFileSize(int64_t bytes) override {
+    if (bytes < (1 << 20) || FRewrites.fetch_sub(1) <= 0) return;
+    const int n = ++FCount;
+    std::fstream file(FPath, std::ios::binary | std::ios::in | std::ios::out);
+    file << "CHANGED " << n;
+    file.close();
+    test::SetMTime(FPath, 1600000000 + 10 * n);
   }
-  EXPECT_EQ(files, FSuccess.Count());
+  int Count() const { return FCount; }
+
+ private:
+  std::string FPath;
+  std::atomic<int> FRewrites;
+  std::atomic<int> FCount{0};
+};
+
+timespec MTimeOf(const std::string& path) {
+  struct stat st {};
+  ::stat(path.c_str(), &st);
+  return st.st_mtim;
+}
+
+// Decrypted contents of an encrypted copy.
+std::string Decrypted(const std::string& path, const std::string& folder) {
+  const std::string plain = folder + "/decrypted";
+  CipherDecodeFile(path, plain, "key");
+  std::string bytes = test::ReadBytes(plain);
+  fs::remove(plain);
+  return bytes;
+}
+
+// A file that changes while it is copied is read once more and then copied whole with the
+// time of what it holds; one that changes on every read keeps its old copy and becomes an
+// error record (sharing violation). Plain and encrypted, on one thread and on several.
+TEST_F(CopyFilesTest, SourceChangingWhileCopiedIsCopiedAgainOrLeftAlone) {
+  struct TCase {
+    const char* Name;
+    bool IsCipher;
+    int SmallFiles;  // 40 make the entry copy on several threads
+    bool IsChangingAlways;
+  };
+  const TCase cases[] = {
+      {.Name = "plain, once", .IsCipher = false, .SmallFiles = 0, .IsChangingAlways = false},
+      {.Name = "plain, always", .IsCipher = false, .SmallFiles = 0, .IsChangingAlways = true},
+      {.Name = "plain threads, once", .IsCipher = false, .SmallFiles = 40,
+       .IsChangingAlways = false},
+      {.Name = "plain threads, always", .IsCipher = false, .SmallFiles = 40,
+       .IsChangingAlways = true},
+      {.Name = "encrypted, once", .IsCipher = true, .SmallFiles = 0, .IsChangingAlways = false},
+      {.Name = "encrypted, always", .IsCipher = true, .SmallFiles = 0, .IsChangingAlways = true},
+      {.Name = "encrypted threads, once", .IsCipher = true, .SmallFiles = 40,
+       .IsChangingAlways = false},
+      {.Name = "encrypted threads, always", .IsCipher = true, .SmallFiles = 40,
+       .IsChangingAlways = true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    fs::remove_all(FSource);
+    fs::remove_all(FDest);
+    fs::create_directories(FDest);
+    FSuccess.Clear();
+    FErrors.Clear();
+    FInfo.IsCipher = c.IsCipher;
+    FInfo.CipherKey = "key";
+    TFileInfoList& records = FPlan.InfoAndFileList()[0].CopyFileList;
+    records.Clear();
+    records.Add(std::make_unique<TBackupFileInfo>(Record("big.bin", std::string(3 << 20, 'b'))));
+    for (int i = 0; i < c.SmallFiles; ++i) {
+      records.Add(std::make_unique<TBackupFileInfo>(Record("f" + std::to_string(i), "small")));
+    }
+    const std::string source = FSource + "/big.bin";
+    const std::string dest = FDest + "/big.bin";
+    ASSERT_TRUE(test::SetMTime(source, 1600000000));
+    test::WriteBytes(dest, "old version");
+    ASSERT_TRUE(test::SetMTime(dest, 1500000000));
+
+    TRewritingProgress progress(source, c.IsChangingAlways ? 1000 : 1);
+    auto step = NewStep();
+    step->SetProgress(&progress);
+    step->CopyFiles();
+
+    EXPECT_FALSE(FPlan.IsStop());
+    if (c.IsChangingAlways) {
+      EXPECT_GE(progress.Count(), 2);  // read twice, changed both times
+      ASSERT_EQ(FErrors.Count(), 1);
+      EXPECT_EQ(FErrors[0].Attr, kErrorSharingViolation);
+      EXPECT_EQ(FErrors[0].FileName(), source);
+      EXPECT_EQ(test::ReadBytes(dest), "old version");
+      EXPECT_EQ(MTimeOf(dest).tv_sec, 1500000000);
+      EXPECT_EQ(FSuccess.Count(), c.SmallFiles);
+    } else {
+      EXPECT_EQ(progress.Count(), 1);
+      EXPECT_EQ(FErrors.Count(), 0);
+      EXPECT_EQ(FSuccess.Count(), c.SmallFiles + 1);
+      const std::string expected = test::ReadBytes(source);
+      ASSERT_TRUE(expected.starts_with("CHANGED 1"));
+      EXPECT_TRUE((c.IsCipher ? Decrypted(dest, FTemp.Path().string()) : test::ReadBytes(dest)) ==
+                  expected);
+      EXPECT_EQ(MTimeOf(dest).tv_sec, MTimeOf(source).tv_sec);
+    }
+    FilesWithoutTemporaries(FDest);
+  }
+}
+
+// Copies as the real file system does, but reports the permission bits of files whose name
+// ends in ".sh" as refused, as a FAT stick refuses an executable bit.
+class TRefusingModeFileSystem : public TFileSystemWrapper {
+ public:
+  TRefusingModeFileSystem() : TFileSystemWrapper(TFileSystem::Default()) {}
+  int CopyFileToNew(const std::string& source, const std::string& folder,
+                    const std::string& prefix, std::string& path,
+                    const TCopyProgress& onProgress, TCopyReport* report) override {
+    const int code = Target().CopyFileToNew(source, folder, prefix, path, onProgress, report);
+    if (code == 0 && report != nullptr && source.ends_with(".sh")) {
+      report->MetadataError = kErrorAccessDenied;
+    }
+    return code;
+  }
+};
+
+// A destination that refuses metadata still gets the file: it counts as copied, and the
+// step keeps one count with the first such file (in list order, threads or not).
+TEST_F(CopyFilesTest, RefusedMetadataCountsAsCopiedAndIsCountedOnce) {
+  for (const int files : {3, 40}) {
+    SCOPED_TRACE(files);
+    fs::remove_all(FDest);
+    fs::create_directories(FDest);
+    FSuccess.Clear();
+    FErrors.Clear();
+    TFileInfoList& records = FPlan.InfoAndFileList()[0].CopyFileList;
+    records.Clear();
+    int refused = 0;
+    for (int i = 0; i < files; ++i) {
+      const bool isScript = i % 3 == 1;
+      refused += isScript ? 1 : 0;
+      records.Add(std::make_unique<TBackupFileInfo>(
+          Record("f" + std::to_string(i) + (isScript ? ".sh" : ".txt"), "data")));
+    }
+    TRefusingModeFileSystem refusing;
+    auto step = NewStep(refusing);
+    step->CopyFiles();
+
+    EXPECT_EQ(FSuccess.Count(), files);
+    EXPECT_EQ(FErrors.Count(), 0);
+    EXPECT_EQ(step->MetadataMisses().Count, refused);
+    EXPECT_EQ(step->MetadataMisses().FirstFile, FDest + "/f1.sh");
+    EXPECT_EQ(step->MetadataMisses().FirstCode, kErrorAccessDenied);
+    EXPECT_EQ(test::ReadBytes(FDest + "/f1.sh"), "data");
+  }
+  TMetadataMisses misses;
+  misses.Add("/media/stick/a.sh", 5);
+  TMetadataMisses more;
+  more.Add("/media/stick/b.sh", 1);
+  more.Add("/media/stick/c.sh", 1);
+  misses.Add(more);
+  EXPECT_EQ(misses.Count, 3);
+  const std::string notice = MetadataMissesNotice(misses);
+  EXPECT_NE(notice.find("3 件"), std::string::npos) << notice;
+  EXPECT_NE(notice.find("[5]"), std::string::npos) << notice;
+  EXPECT_TRUE(notice.ends_with("/media/stick/a.sh")) << notice;
+  EXPECT_EQ(notice.find('\n'), std::string::npos);
+}
+
+// Counts the threads that create temporary files, and refuses read-only folders as the
+// kernel does for an ordinary user.
+class TThreadCountingFileSystem : public TPermissionFileSystem {
+ public:
+  int CreateUniqueFile(const std::string& folder, const std::string& prefix,
+                       std::string& path) override {
+    {
+      std::lock_guard<std::mutex> lock(FMutex);
+      Threads.insert(std::this_thread::get_id());
+    }
+    return TPermissionFileSystem::CreateUniqueFile(folder, prefix, path);
+  }
+  std::set<std::thread::id> Threads;
+
+ private:
+  std::mutex FMutex;
+};
+
+// An encrypted entry encrypts its files on several threads: each copy decrypts to its
+// source, the records keep list order, and a read-only folder still takes its files.
+TEST_F(CopyFilesTest, EncryptedFilesAreEncryptedOnSeveralThreads) {
+  FInfo.IsCipher = true;
+  FInfo.CipherKey = "key";
+  TFileInfoList& records = FPlan.InfoAndFileList()[0].CopyFileList;
+  std::vector<std::string> expected;
+  for (int i = 0; i < 12; ++i) {
+    const std::string relative =
+        std::string(i % 4 == 3 ? "locked/" : "dir/") + "f" + std::to_string(i);
+    std::string bytes(256 << 10, static_cast<char>('a' + i));
+    bytes += std::to_string(i);
+    records.Add(std::make_unique<TBackupFileInfo>(Record(relative, bytes)));
+    fs::create_directories(fs::path(FDest + "/" + relative).parent_path());
+    expected.push_back(FDest + "/" + relative);
+  }
+  ::chmod((FDest + "/locked").c_str(), 0555);
+  TThreadCountingFileSystem fileSystem;
+  NewStep(fileSystem)->CopyFiles();
+
+  std::vector<std::string> success;
+  for (const auto& record : FSuccess) success.push_back(record->FileName());
+  EXPECT_EQ(success, expected);
+  EXPECT_EQ(FErrors.Count(), 0);
+  for (int i = 0; i < 12; ++i) {
+    const std::string& dest = expected[static_cast<size_t>(i)];
+    EXPECT_TRUE(Decrypted(dest, FTemp.Path().string()) ==
+                test::ReadBytes(FSource + "/" + dest.substr(FDest.size() + 1)))
+        << dest;
+  }
+  EXPECT_EQ(ModeOf(FDest + "/locked"), 0555u);
+  if (std::thread::hardware_concurrency() > 1) {
+    EXPECT_GT(fileSystem.Threads.size(), 1u);
+  }
+}
+
+// Asks for a stop after a number of progress reports.
+class TStopAfterReports : public TProgress {
+ public:
+  explicit TStopAfterReports(int reports) : FReports(reports) {}
+  void AddFileSize(int64_t) override {
+    if (--FReports == 0) RequestStop();
+  }
+
+ private:
+  std::atomic<int> FReports;
+};
+
+// A stop while several threads encrypt ends the files being encrypted as aborted, leaves
+// every finished copy whole and no temporary file.
+TEST_F(CopyFilesTest, StopWhileEncryptingOnSeveralThreadsLeavesCompleteFilesOnly) {
+  FInfo.IsCipher = true;
+  FInfo.CipherKey = "key";
+  TFileInfoList& records = FPlan.InfoAndFileList()[0].CopyFileList;
+  for (int i = 0; i < 10; ++i) {
+    records.Add(std::make_unique<TBackupFileInfo>(
+        Record("f" + std::to_string(i), std::string(1 << 20, static_cast<char>('a' + i)))));
+  }
+  TStopAfterReports progress(40);  // 64 KiB each: within the third file or so
+  auto step = NewStep();
+  step->SetProgress(&progress);
+  step->CopyFiles();
+
+  EXPECT_TRUE(FPlan.IsStop());
+  EXPECT_LT(FSuccess.Count(), 10);
+  EXPECT_GT(FErrors.Count(), 0);
+  for (const auto& record : FErrors) EXPECT_EQ(record->Attr, kErrorCancelled);
+  for (const auto& record : FSuccess) {
+    EXPECT_TRUE(Decrypted(record->FileName(), FTemp.Path().string()) ==
+                test::ReadBytes(FSource + "/" + record->Name()));
+  }
+  EXPECT_EQ(FilesWithoutTemporaries(FDest), FSuccess.Count());
 }
 
 }  // namespace

@@ -8,6 +8,9 @@
 //   KIV_FAULT_ENOSPC_AFTER=bytes    with KIV_FAULT_ENOSPC_UNDER=folder: once that many
 //                                   bytes went into files opened below the folder, further
 //                                   writes into them fail with ENOSPC (a short write first)
+//   KIV_FAULT_EPERM_CHMOD_UNDER=folder  changes of permission bits below the folder fail
+//                                   with EPERM, as FAT and exFAT refuse modes they cannot
+//                                   hold (not together with KIV_FAULT_ENOSPC_UNDER)
 //
 // Counted calls: opens that create or write, write-family calls on such descriptors,
 // copy_file_range and sendfile, rename/link/unlink/mkdir/rmdir families, fsync, fdatasync,
@@ -49,6 +52,7 @@ std::atomic<long> gCount{0};
 std::atomic<long long> gBytesUnder{0};
 long gKillAt = 0;
 long long gSpaceLimit = -1;
+bool gRefuseChmod = false;
 char gUnder[PATH_MAX];
 size_t gUnderLength = 0;
 char gCountFile[PATH_MAX];
@@ -191,6 +195,12 @@ __attribute__((constructor)) void Start() {
     snprintf(gUnder, sizeof gUnder, "%s", under);
     gUnderLength = strlen(gUnder);
     while (gUnderLength > 1 && gUnder[gUnderLength - 1] == '/') gUnder[--gUnderLength] = '\0';
+  } else if (const char* refused = getenv("KIV_FAULT_EPERM_CHMOD_UNDER");
+             refused != nullptr && refused[0] == '/') {
+    gRefuseChmod = true;
+    snprintf(gUnder, sizeof gUnder, "%s", refused);
+    gUnderLength = strlen(gUnder);
+    while (gUnderLength > 1 && gUnder[gUnderLength - 1] == '/') gUnder[--gUnderLength] = '\0';
   }
   // Only this process is under test: a helper it starts (systemd-inhibit) must neither be
   // counted nor killed, nor overwrite the count when it ends after the program.
@@ -199,6 +209,7 @@ __attribute__((constructor)) void Start() {
   unsetenv("KIV_FAULT_KILL_AT");
   unsetenv("KIV_FAULT_ENOSPC_AFTER");
   unsetenv("KIV_FAULT_ENOSPC_UNDER");
+  unsetenv("KIV_FAULT_EPERM_CHMOD_UNDER");
 }
 
 __attribute__((destructor)) void Finish() { WriteCountFile(); }
@@ -445,16 +456,25 @@ int truncate(const char* path, off_t length) {
   Mutation();
   return REAL(truncate)(path, length);
 }
+// A permission change the refusing folder does not take: -1 with EPERM.
+int Refused() {
+  errno = EPERM;
+  return -1;
+}
+
 int chmod(const char* path, mode_t mode) {
   Mutation();
+  if (gRefuseChmod && IsUnder(AT_FDCWD, path)) return Refused();
   return REAL(chmod)(path, mode);
 }
 int fchmod(int fd, mode_t mode) {
   Mutation();
+  if (gRefuseChmod && KindOf(fd) == 2) return Refused();
   return REAL(fchmod)(fd, mode);
 }
 int fchmodat(int dirFd, const char* path, mode_t mode, int flags) {
   Mutation();
+  if (gRefuseChmod && IsUnder(dirFd, path)) return Refused();
   return REAL(fchmodat)(dirFd, path, mode, flags);
 }
 int utimensat(int dirFd, const char* path, const struct timespec times[2], int flags) {
