@@ -286,8 +286,11 @@ void TCopyFiles::CopyEntry(TBackupInfoAndFile& entry, int64_t& position, bool& i
 
   // History and the overwrite question act on each file in turn; the rest may overlap.
   const int parallelMinimum = info.IsCipher ? kParallelCipherMinimum : kParallelCopyMinimum;
-  if (!info.IsOverrideHistory && !info.IsOverrideWarning && records.Count() >= parallelMinimum &&
-      CopyThreadCount() > 1) {
+  // Case twins are checked one by one: which of them reaches a folding disk first decides.
+  const bool hasCaseTwins = std::any_of(records.begin(), records.end(),
+                                        [](const auto& record) { return record->IsCaseTwin; });
+  if (!info.IsOverrideHistory && !info.IsOverrideWarning && !hasCaseTwins &&
+      records.Count() >= parallelMinimum && CopyThreadCount() > 1) {
     CopyEntryInParallel(entry, position);
     return;
   }
@@ -307,6 +310,12 @@ void TCopyFiles::CopyEntry(TBackupInfoAndFile& entry, int64_t& position, bool& i
       return;
     }
     const std::string dest = JoinFolderLine(info.DestFolder, record.RelativeName());
+    if (record.IsCaseTwin && IsHeldByOtherSpelling(dest)) {
+      // A FAT or NTFS destination holds one file for both twins: the first one stays.
+      AddErrorRecord(record, kErrorFileExists);
+      position += record.Size;
+      continue;
+    }
 
     bool isInHistory = false;
     if (info.IsOverrideHistory) {
@@ -445,6 +454,21 @@ int TCopyFiles::FinishProtectedCopy(const std::string& tempPath, const std::stri
     code = FFs.Rename(tempPath, dest);
   }
   return code;
+}
+
+bool TCopyFiles::IsHeldByOtherSpelling(const std::string& dest) {
+  TFileStat stat;
+  if (FFs.Stat(dest, stat) != 0) {
+    return false;
+  }
+  const size_t slash = dest.rfind('/');
+  const std::string name = dest.substr(slash + 1);
+  std::vector<TDirEntry> entries;
+  if (FFs.ListDirectory(ParentFolder(dest), entries) != 0) {
+    return false;
+  }
+  return std::none_of(entries.begin(), entries.end(),
+                      [&](const TDirEntry& entry) { return entry.Name == name; });
 }
 
 bool TCopyFiles::AskOverwrite(const std::string& dest, const TBackupFileInfo& record) {

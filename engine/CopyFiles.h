@@ -154,6 +154,9 @@ class TCopyFiles {
   // The records of an entry that needs no history or question, copied (or encrypted) on
   // several threads; the success and error records are then added in list order.
   void CopyEntryInParallel(TBackupInfoAndFile& entry, int64_t& position);
+  // True when Dest exists only as a name of another spelling: a destination that folds
+  // case found the case twin's file under it.
+  bool IsHeldByOtherSpelling(const std::string& dest);
   // Sets the plan's IsStop and returns true when the progress asks to stop.
   bool StopCheck();
   // True when a progress is set and the run is not silent.

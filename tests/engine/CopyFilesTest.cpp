@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
+#include <strings.h>
 
 #include <atomic>
 #include <filesystem>
@@ -635,6 +636,63 @@ TEST_F(CopyFilesTest, StopWhileEncryptingOnSeveralThreadsLeavesCompleteFilesOnly
                 test::ReadBytes(FSource + "/" + record->Name()));
   }
   EXPECT_EQ(FilesWithoutTemporaries(FDest), FSuccess.Count());
+}
+
+}  // namespace
+}  // namespace kiv
+
+namespace kiv {
+namespace {
+
+// A destination that folds case as FAT and NTFS do: a name finds the entry of any spelling,
+// and a rename onto another spelling replaces that entry under its old name.
+class TCaseFoldingFileSystem : public TFileSystemWrapper {
+ public:
+  TCaseFoldingFileSystem() : TFileSystemWrapper(TFileSystem::Default()) {}
+  int Stat(const std::string& path, TFileStat& stat) override {
+    return Target().Stat(Folded(path), stat);
+  }
+  int Rename(const std::string& from, const std::string& to) override {
+    return Target().Rename(from, Folded(to));
+  }
+
+ private:
+  std::string Folded(const std::string& path) {
+    const fs::path p(path);
+    std::error_code ignored;
+    if (fs::exists(fs::symlink_status(p, ignored))) return path;
+    for (const auto& item : fs::directory_iterator(p.parent_path(), ignored)) {
+      if (strcasecmp(item.path().filename().c_str(), p.filename().c_str()) == 0) {
+        return item.path().string();
+      }
+    }
+    return path;
+  }
+};
+
+// Where the destination cannot hold both twins, the second is an error and the first
+// one's backup stays as it was.
+TEST_F(CopyFilesTest, CaseTwinOnAFoldingDestinationIsAnErrorNotAnOverwrite) {
+  for (const char* name : {"note.txt", "NOTE.txt"}) {
+    auto record = std::make_unique<TBackupFileInfo>(Record(name, name));
+    record->IsCaseTwin = true;
+    FPlan.InfoAndFileList()[0].CopyFileList.Add(std::move(record));
+  }
+  TCaseFoldingFileSystem folding;
+  NewStep(folding)->CopyFiles();
+  ASSERT_EQ(FSuccess.Count(), 1);
+  ASSERT_EQ(FErrors.Count(), 1);
+  EXPECT_EQ(FErrors[0].Name(), "NOTE.txt");
+  EXPECT_EQ(FErrors[0].Attr, kErrorFileExists);
+  EXPECT_EQ(test::ReadBytes(FDest + "/note.txt"), "note.txt");
+
+  // On a disk that holds both, both are copied.
+  FSuccess.Clear();
+  FErrors.Clear();
+  fs::remove(FDest + "/note.txt");
+  NewStep()->CopyFiles();
+  EXPECT_EQ(FSuccess.Count(), 2);
+  EXPECT_EQ(test::ReadBytes(FDest + "/NOTE.txt"), "NOTE.txt");
 }
 
 }  // namespace
