@@ -51,6 +51,12 @@ int64_t InstantOfLocal(int64_t local) {
   return local - (known[0] ? offsets[0] : 0);
 }
 
+// Local minus UTC at the local time Local, as InstantOfLocal decides it.
+bool OffsetAtLocal(int64_t local, int64_t& offset) {
+  offset = local - InstantOfLocal(local);
+  return true;
+}
+
 // The local date-time Value as seconds and milliseconds counted as if the local clock were
 // UTC. False for days before 1899-12-30, whose encoding runs the time of day backwards.
 bool LocalSeconds(TDateTime value, int64_t& seconds, int32_t& milliseconds) {
@@ -112,6 +118,20 @@ bool IsFileTimeDiffer(TFileTime a, TFileTime b) {
   return IsFileTimeNewer(a, b) || IsFileTimeNewer(b, a);
 }
 
+const TFileTimeConverter::TSlot& TFileTimeConverter::SlotOf(TSlot (&slots)[kSlots], int64_t day,
+                                                           TOffsetAt offsetAt) {
+  TSlot& slot = slots[static_cast<uint64_t>(day) % kSlots];
+  if (slot.Day != day) {
+    slot.Day = day;
+    int64_t first = 0;
+    int64_t last = 0;
+    slot.IsSteady = offsetAt(day * kSecondsPerDay, first) &&
+                    offsetAt(day * kSecondsPerDay + kSecondsPerDay - 1, last) && first == last;
+    slot.Offset = first;
+  }
+  return slot;
+}
+
 TDateTime TFileTimeConverter::ToLocal(TFileTime time) {
   int64_t seconds = 0;
   int32_t nanoseconds = 0;
@@ -120,17 +140,7 @@ TDateTime TFileTimeConverter::ToLocal(TFileTime time) {
 }
 
 TDateTime TFileTimeConverter::ToLocal(int64_t seconds, int32_t nanoseconds) {
-  const int64_t day = FloorDiv(seconds, kSecondsPerDay);
-  TSlot& slot = FToLocal[static_cast<uint64_t>(day) % kSlots];
-  if (slot.Day != day) {
-    slot.Day = day;
-    int64_t first = 0;
-    int64_t last = 0;
-    slot.IsSteady = OffsetAtInstant(day * kSecondsPerDay, first) &&
-                    OffsetAtInstant(day * kSecondsPerDay + kSecondsPerDay - 1, last) &&
-                    first == last;
-    slot.Offset = first;
-  }
+  const TSlot& slot = SlotOf(FToLocal, FloorDiv(seconds, kSecondsPerDay), OffsetAtInstant);
   const int64_t local = seconds + slot.Offset;
   const int64_t localDay = FloorDiv(local, kSecondsPerDay);
   if (!slot.IsSteady || localDay + kUnixEpochDay < 0) {
@@ -153,19 +163,7 @@ TFileTime TFileTimeConverter::FromLocal(TDateTime value) {
   if (!LocalSeconds(value, local, milliseconds)) {
     return FileTimeFromLocal(value);
   }
-  const int64_t day = FloorDiv(local, kSecondsPerDay);
-  TSlot& slot = FFromLocal[static_cast<uint64_t>(day) % kSlots];
-  if (slot.Day != day) {
-    slot.Day = day;
-    int64_t first = 0;
-    int64_t last = 0;
-    const int64_t start = day * kSecondsPerDay;
-    const int64_t end = start + kSecondsPerDay - 1;
-    first = start - InstantOfLocal(start);
-    last = end - InstantOfLocal(end);
-    slot.IsSteady = first == last;
-    slot.Offset = first;
-  }
+  const TSlot& slot = SlotOf(FFromLocal, FloorDiv(local, kSecondsPerDay), OffsetAtLocal);
   if (!slot.IsSteady) {
     return FileTimeFromLocal(value);
   }

@@ -55,6 +55,11 @@ class TFileTimeConverter {
     bool IsSteady = false;    // the offset is the same all day long
   };
   static constexpr int kSlots = 512;
+  // Local minus UTC at a time of the slot's kind of day; false when unknown.
+  using TOffsetAt = bool (*)(int64_t time, int64_t& offset);
+  // The slot of Day, filled with the offsets OffsetAt gives at its first and last second.
+  static const TSlot& SlotOf(TSlot (&slots)[kSlots], int64_t day, TOffsetAt offsetAt);
+
   TSlot FToLocal[kSlots];  // keyed by the UTC day
   TSlot FFromLocal[kSlots];  // keyed by the local day
 };
