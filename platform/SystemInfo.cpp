@@ -267,6 +267,22 @@ std::string TLinuxSystemInfo::SpecialFolder(const std::string& name) {
   }
 }
 
+std::string TSystemInfo::WorkFolder() {
+  // Relative values are invalid by the XDG rules and must be ignored, and the root is no
+  // one user's folder.
+  const auto base = [](const std::string& value) {
+    if (value.empty() || value.front() != '/') return std::string();
+    const std::string path = WithoutTrailingSeparator(value);
+    return path == "/" ? std::string() : path;
+  };
+  // A cache on the disk rather than the runtime folder in memory: working copies are as
+  // large as their archives, and the runtime folder is a small tmpfs.
+  std::string cache = base(EnvironmentValue("XDG_CACHE_HOME"));
+  if (cache.empty()) cache = Below(base(HomeFolder()), "/.cache");
+  if (!cache.empty()) return cache + "/Trellmoor/KivBackup";
+  return Below(base(EnvironmentValue("XDG_RUNTIME_DIR")), "/KivBackup");
+}
+
 std::string TLinuxSystemInfo::AppDataFolder() {
   return Below(ConfigHome(), "/Trellmoor/KivBackup");
 }

@@ -32,6 +32,12 @@ class TSystemInfo {
   virtual std::string AppDataFolder() = 0;
   // Physical memory currently available (MemAvailable), in bytes; 0 when unknown.
   virtual long long FreePhysicalMemory() = 0;
+  // The per-user folder for working files that must not be seen by others (plain copies
+  // of encrypted archives): $XDG_CACHE_HOME (default ~/.cache) + "/Trellmoor/KivBackup",
+  // else $XDG_RUNTIME_DIR + "/KivBackup"; empty when there is neither. Never the program
+  // folder, which an installed program cannot write and every user can read. Not created
+  // here. Built from EnvironmentValue and HomeFolder, so fakes get it for free.
+  virtual std::string WorkFolder();
 };
 
 // The 32 special-folder names of "<WIN_...>" tokens in the order the indirect-folder

@@ -236,6 +236,13 @@ std::vector<std::string_view> SplitLineViews(std::string_view text) {
   return lines;
 }
 
+bool IsValidUtf8(std::string_view bytes) {
+  for (size_t pos = 0; pos < bytes.size();) {
+    if (NextCodePoint(bytes, pos) == kInvalid) return false;
+  }
+  return true;
+}
+
 std::vector<std::string> SplitLines(std::string_view text) {
   const std::vector<std::string_view> views = SplitLineViews(text);
   return std::vector<std::string>(views.begin(), views.end());

@@ -22,6 +22,10 @@ std::string Utf8ToUtf16LE(std::string_view text);
 std::string Cp932ToUtf8(std::string_view bytes);
 std::string Utf8ToCp932(std::string_view text);
 
+// True when Bytes are well-formed UTF-8 (no overlong forms, surrogates or code points past
+// U+10FFFF). Linux names are bytes: not every one of them is text in UTF-8.
+bool IsValidUtf8(std::string_view bytes);
+
 struct TDecodedText {
   TTextEncoding Encoding;
   std::string Text;  // UTF-8, without the mark

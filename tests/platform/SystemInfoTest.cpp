@@ -101,6 +101,32 @@ TEST_F(SystemInfoTest, AppDataFolderFollowsXdgConfigHome) {
   EXPECT_EQ(Make().AppDataFolder(), "/opt/cfg/Trellmoor/KivBackup");
 }
 
+// Working files of a run go to a folder of the user's own, never the program folder.
+TEST_F(SystemInfoTest, WorkFolderIsTheUsersCacheElseTheRuntimeFolder) {
+  struct TCase {
+    const char* Title;
+    std::string CacheHome;
+    std::string Home;
+    std::string RuntimeDir;
+    std::string Expected;
+  };
+  const TCase cases[] = {
+      {"cache home", "/var/cache/u/", "/home/u", "", "/var/cache/u/Trellmoor/KivBackup"},
+      {"default below home", "", "/home/u", "/run/user/1", "/home/u/.cache/Trellmoor/KivBackup"},
+      {"relative cache home ignored", "cache", "/home/u", "", "/home/u/.cache/Trellmoor/KivBackup"},
+      {"no home: runtime folder", "", "", "/run/user/1", "/run/user/1/KivBackup"},
+      {"the root is nobody's folder", "/", "/", "/run/user/1", "/run/user/1/KivBackup"},
+      {"nothing at all", "", "", "", ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Title);
+    const std::map<std::string, std::string> env = {{"XDG_CACHE_HOME", c.CacheHome},
+                                                    {"XDG_RUNTIME_DIR", c.RuntimeDir}};
+    TLinuxSystemInfo info([&env](const std::string& name) { return env.at(name); }, c.Home);
+    EXPECT_EQ(info.WorkFolder(), c.Expected);
+  }
+}
+
 TEST_F(SystemInfoTest, EveryListedNameIsDistinctAndKnown) {
   const auto& names = SpecialFolderNames();
   EXPECT_EQ(std::set<std::string_view>(names.begin(), names.end()).size(), names.size());

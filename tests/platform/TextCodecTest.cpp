@@ -79,5 +79,25 @@ TEST(TextCodecTest, EncodeLinesWritesMarkAndCrLfAfterEveryLine) {
   EXPECT_EQ(SplitLines(DecodeText(EncodeUtf16LELines(lines)).Text), lines);
 }
 
+TEST(TextCodecTest, IsValidUtf8RefusesMalformedBytes) {
+  struct TCase {
+    std::string Bytes;
+    bool IsValid;
+  };
+  const TCase cases[] = {
+      {"", true},
+      {"plain ascii\t", true},
+      {kJapanese, true},
+      {"\xF0\x9F\x98\x80", true},       // outside the BMP
+      {kJapaneseCp932, false},
+      {"\xC0\xAF", false},                // overlong "/"
+      {"\xED\xA0\x80", false},           // a surrogate
+      {"\xF4\x90\x80\x80", false},      // past U+10FFFF
+      {"\xE3\x81", false},                // cut short
+      {"a\xFF" "b", false},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(IsValidUtf8(c.Bytes), c.IsValid) << c.Bytes;
+}
+
 }  // namespace
 }  // namespace kiv
