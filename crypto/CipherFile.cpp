@@ -41,7 +41,8 @@ int64_t RoundDownToPackedTime(int64_t unixSeconds) {
   return rounded == static_cast<time_t>(-1) ? unixSeconds : static_cast<int64_t>(rounded);
 }
 
-TCipherFile::TCipherFile(const std::string& path, TCipherFileMode mode) : FPath(path) {
+TCipherFile::TCipherFile(const std::string& path, TCipherFileMode mode, uint32_t permissions)
+    : FPath(path) {
   int flags = O_CLOEXEC;
   switch (mode) {
     case TCipherFileMode::cfRead: flags |= O_RDONLY; break;
@@ -49,7 +50,7 @@ TCipherFile::TCipherFile(const std::string& path, TCipherFileMode mode) : FPath(
     case TCipherFileMode::cfCreate: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
   }
   do {
-    FHandle = ::open(path.c_str(), flags, 0666);
+    FHandle = ::open(path.c_str(), flags, permissions != 0 ? permissions : 0666);
   } while (FHandle < 0 && errno == EINTR);
   const char* what = mode == TCipherFileMode::cfCreate ? kCreateError : kOpenError;
   if (FHandle < 0) ThrowFileError(what, path, errno);
@@ -64,6 +65,12 @@ TCipherFile::TCipherFile(const std::string& path, TCipherFileMode mode) : FPath(
     ThrowFileError(what, path, EISDIR);
   }
   FIsRegular = S_ISREG(st.st_mode);
+  if (mode == TCipherFileMode::cfCreate && permissions != 0 && FIsRegular &&
+      (st.st_mode & 07777) != permissions && ::fchmod(FHandle, permissions) != 0) {
+    const int error = errno;
+    ::close(FHandle);
+    ThrowFileError(what, path, error);
+  }
 }
 
 TCipherFile::~TCipherFile() {

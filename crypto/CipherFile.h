@@ -38,8 +38,11 @@ enum class TCipherFileMode {
 class TCipherFile {
  public:
   // Opens Path. Throws TSystemError (Windows-numbered code) when it cannot be opened or is
-  // a folder.
-  TCipherFile(const std::string& path, TCipherFileMode mode);
+  // a folder. Permissions (cfCreate only): when not 0, the permission bits the file has
+  // from its open on, whether it is new or replaced, so that a plain file meant for its
+  // owner alone is never readable by others while it is written; 0: a new file gets 0666
+  // less the umask and a replaced one keeps its bits.
+  TCipherFile(const std::string& path, TCipherFileMode mode, uint32_t permissions = 0);
   // Closes silently; call Close() to learn about a failing close of a written file.
   ~TCipherFile();
   TCipherFile(const TCipherFile&) = delete;

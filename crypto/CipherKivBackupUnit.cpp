@@ -37,6 +37,13 @@ void CipherDecodeFile(const std::string& source, const std::string& dest, const 
   CreateCipherManager(key)->DecodeFile(source, dest);
 }
 
+void CipherDecodeFileToPrivate(const std::string& source, const std::string& dest,
+                               const std::string& key) {
+  const auto manager = CreateCipherManager(key);
+  manager->SetDestPermissions(0600);
+  manager->DecodeFile(source, dest);
+}
+
 std::string CipherEncodeString(const std::string& text, const std::string& key) {
   if (text.empty()) return std::string();
   return CreateCipherManager(key)->EncodeString(Utf8ToCp932(text));

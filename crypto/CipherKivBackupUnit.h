@@ -17,6 +17,10 @@ std::unique_ptr<TCipherManager> CreateCipherManager(const std::string& key);
 // Throw TSystemError / TKivError on failure.
 void CipherEncodeFile(const std::string& source, const std::string& dest, const std::string& key);
 void CipherDecodeFile(const std::string& source, const std::string& dest, const std::string& key);
+// Decrypts Source into a separate Dest that is its owner's alone (0600) from the moment it
+// is opened, whatever Source's permission bits: for plain working copies.
+void CipherDecodeFileToPrivate(const std::string& source, const std::string& dest,
+                               const std::string& key);
 
 // Text <-> Base64 of its encrypted CP932 bytes. Empty stays empty.
 std::string CipherEncodeString(const std::string& text, const std::string& key);

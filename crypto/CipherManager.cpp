@@ -201,9 +201,10 @@ void TCipherManager::TransformFile(const std::string& source, const std::string&
   std::optional<TCipherFile> output;
   try {
     TCipherFile input(source, TCipherFileMode::cfRead);
-    const TCipherFileStatus opened = input.Status();
+    TCipherFileStatus opened = input.Status();
     const int64_t total = opened.Size;
-    output.emplace(dest, TCipherFileMode::cfCreate);
+    output.emplace(dest, TCipherFileMode::cfCreate, FDestPermissions);
+    if (FDestPermissions != 0) opened.Mode = (opened.Mode & ~07777u) | FDestPermissions;
     Pump(chain, total,
          [&](int64_t offset, char* buffer, size_t count) { return input.ReadAt(offset, buffer, count); },
          [&](int64_t offset, const char* buffer, size_t count) { output->WriteAt(offset, buffer, count); });

@@ -84,6 +84,10 @@ class TCipherManager {
   // A manager transforms one file at a time; threads that work at once each use their own.
   void EncodeFile(const std::string& source, const std::string& dest,
                   int* metadataError = nullptr);
+  // Permission bits a separate Dest of EncodeFile and DecodeFile has from its open on and
+  // keeps, instead of Source's; 0 (the default): Source's bits at the end. A plain working
+  // copy gets 0600, so that it is its owner's alone also while it is written.
+  void SetDestPermissions(uint32_t permissions) { FDestPermissions = permissions; }
   void DecodeFile(const std::string& source, const std::string& dest,
                   int* metadataError = nullptr);
 
@@ -119,6 +123,7 @@ class TCipherManager {
   TCipherProgressEvent FOnProgress;
   std::unique_ptr<TBlowfish> FCipher;
   uint8_t FInitialVector[8] = {};
+  uint32_t FDestPermissions = 0;
 };
 
 }  // namespace kiv

@@ -89,6 +89,29 @@ TEST(CipherKivBackupUnitTest, FilesRoundTrip) {
   fs::remove_all(folder);
 }
 
+// The plain copy of an encrypted archive is its owner's alone from its first byte on,
+// whatever the archive's mode, also when it replaces a file that was open to others.
+TEST(CipherKivBackupUnitTest, DecodingToAPrivateFileNeverOpensIt) {
+  char pattern[] = "/tmp/kivcipherunit.XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string folder = pattern;
+  const std::string plain(5000, 'p');
+  std::ofstream(folder + "/plain", std::ios::binary) << plain;
+  CipherEncodeFile(folder + "/plain", folder + "/cipher", "鍵");
+  fs::permissions(folder + "/cipher", fs::perms(0644));
+  std::ofstream(folder + "/open", std::ios::binary) << "old";
+  fs::permissions(folder + "/open", fs::perms(0666));
+
+  for (const std::string name : {"new", "open"}) {
+    SCOPED_TRACE(name);
+    CipherDecodeFileToPrivate(folder + "/cipher", folder + "/" + name, "鍵");
+    EXPECT_EQ(static_cast<unsigned>(fs::status(folder + "/" + name).permissions()), 0600u);
+    std::ifstream in(folder + "/" + name, std::ios::binary);
+    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == plain);
+  }
+  fs::remove_all(folder);
+}
+
 TEST(CipherKivBackupUnitTest, DefaultProgramKeyNeverChanges) {
   const std::string key = DefaultProgramKey();
   EXPECT_EQ(key.size(), 44u);
