@@ -9,9 +9,12 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "platform/ErrorCode.h"
 #include "platform/KivError.h"
+#include "platform/TextCodec.h"
 #include "settings/DateTime.h"
 
 namespace kiv {
@@ -54,10 +57,13 @@ uint16_t Get16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[
 uint32_t Get32(const unsigned char* p) { return Get16(p) | (static_cast<uint32_t>(Get16(p + 2)) << 16); }
 uint64_t Get64(const unsigned char* p) { return Get32(p) | (static_cast<uint64_t>(Get32(p + 4)) << 32); }
 
-char FoldName(char c) {
-  if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
-  if (c == '\\') return '/';
-  return c;
+// The first and last moment a packed MS-DOS date-time holds.
+constexpr uint32_t kFirstDosDateTime = (((0u << 9) | (1u << 5) | 1u) << 16);
+constexpr uint32_t kLastDosDateTime =
+    (((127u << 9) | (12u << 5) | 31u) << 16) | ((23u << 11) | (59u << 5) | 29u);
+
+bool IsSeparator(char c, bool isBackslashSeparated) {
+  return c == '/' || (isBackslashSeparated && c == '\\');
 }
 
 // The fields both headers of a member share, in their order: flags, method, time, CRC
@@ -130,27 +136,54 @@ z_stream* Stream(void* stream) { return static_cast<z_stream*>(stream); }
 
 }  // namespace
 
-bool SameMemberName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (FoldName(a[i]) != FoldName(b[i])) return false;
+std::string MemberNameKey(std::string_view name, bool isBackslashSeparated) {
+  std::string key(name);
+  for (char& c : key) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (isBackslashSeparated && c == '\\') c = '/';
+  }
+  return key;
+}
+
+void SplitMemberName(std::string_view name, bool isBackslashSeparated, std::string& folder,
+                     std::string& fileName) {
+  size_t split = std::string_view::npos;
+  for (size_t i = name.size(); i-- > 0;) {
+    if (IsSeparator(name[i], isBackslashSeparated)) {
+      split = i;
+      break;
+    }
+  }
+  if (split == std::string_view::npos) {
+    folder.clear();
+    fileName.assign(name);
+    return;
+  }
+  folder.assign(name.substr(0, split));
+  if (isBackslashSeparated) std::replace(folder.begin(), folder.end(), '\\', '/');
+  fileName.assign(name.substr(split + 1));
+}
+
+bool IsSafeMemberName(std::string_view name, bool isBackslashSeparated) {
+  if (name.empty() || IsSeparator(name[0], isBackslashSeparated)) return false;
+  // A drive letter means something only to the Windows tools that use "\\".
+  if (isBackslashSeparated && name.size() >= 2 && name[1] == ':') return false;
+  if (IsSeparator(name.back(), isBackslashSeparated)) return false;
+  size_t start = 0;
+  for (size_t i = 0; i <= name.size(); ++i) {
+    if (i < name.size() && !IsSeparator(name[i], isBackslashSeparated)) continue;
+    const std::string_view part = name.substr(start, i - start);
+    if (part.empty() || part == "." || part == "..") return false;
+    start = i + 1;
   }
   return true;
 }
 
-bool IsSafeMemberName(std::string_view name) {
-  if (name.empty() || name[0] == '/' || name[0] == '\\') return false;
-  if (name.size() >= 2 && name[1] == ':') return false;  // drive letter
-  size_t start = 0;
-  while (start <= name.size()) {
-    size_t end = name.find_first_of("/\\", start);
-    if (end == std::string_view::npos) end = name.size();
-    const std::string_view part = name.substr(start, end - start);
-    if (part == "." || part == "..") return false;
-    if (part.empty() && end != name.size()) return false;  // "a//b"
-    start = end + 1;
-  }
-  return name.back() != '/' && name.back() != '\\';
+uint32_t MemberDosDateTime(TDateTime local) {
+  const int year = DecodeDateTime(local).Year;
+  if (year < 1980) return kFirstDosDateTime;
+  if (year > 2107) return kLastDosDateTime;
+  return DateTimeToDosDateTime(local);
 }
 
 TMyZipFile::TMyZipFile() = default;
@@ -211,7 +244,9 @@ void TMyZipFile::OpenExisting(const std::string& path, bool isWrite) {
 
 void TMyZipFile::Create(const std::string& path) {
   FPath = path;
-  FFd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // Private until its owner decides: it may be the plain working copy of an encrypted
+  // archive (the zip step gives a finished archive its mode).
+  FFd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (FFd < 0) FailSystem("zip ファイルを作成できません", errno);
   FIsWrite = true;
   FMembers.clear();
@@ -304,9 +339,24 @@ void TMyZipFile::ReadDirectory() {
   FDataEnd = dirOffset;
 }
 
+bool TMyZipFile::IsBackslashSeparated() const {
+  bool hasBackslash = false;
+  for (const TZipMember& member : FMembers) {
+    if (member.Name.find('/') != std::string::npos) return false;
+    hasBackslash = hasBackslash || member.Name.find('\\') != std::string::npos;
+  }
+  return hasBackslash;
+}
+
 int TMyZipFile::IndexOf(std::string_view name) const {
+  // A member stored under exactly that name is its file's, also beside a case twin.
   for (size_t i = 0; i < FMembers.size(); ++i) {
-    if (SameMemberName(FMembers[i].Name, name)) return static_cast<int>(i);
+    if (FMembers[i].Name == name) return static_cast<int>(i);
+  }
+  const bool isBackslash = IsBackslashSeparated();
+  const std::string key = MemberNameKey(name, isBackslash);
+  for (size_t i = 0; i < FMembers.size(); ++i) {
+    if (MemberNameKey(FMembers[i].Name, isBackslash) == key) return static_cast<int>(i);
   }
   return -1;
 }
@@ -315,28 +365,43 @@ void TMyZipFile::DeleteHeader(const std::string& fileName) { DeleteHeaders({file
 
 void TMyZipFile::DeleteHeaders(const std::vector<std::string>& names) {
   if (!FIsWrite || names.empty() || FMembers.empty()) return;
-  // Looked up by folded name once, so removing many members stays linear.
-  std::vector<std::string> folded;
-  folded.reserve(names.size());
-  for (const auto& name : names) {
-    std::string key(name.size(), '\0');
-    std::transform(name.begin(), name.end(), key.begin(), FoldName);
-    folded.push_back(std::move(key));
-  }
-  std::sort(folded.begin(), folded.end());
-  folded.erase(std::unique(folded.begin(), folded.end()), folded.end());
+  // Each name takes one member: the one stored under exactly that name when there is one
+  // (two files whose names differ only in case are two members, each its own file's),
+  // else the first that compares equal. Found through hash tables built once, so removing
+  // many members stays linear.
   std::vector<bool> isRemoved(FMembers.size(), false);
-  std::vector<bool> isUsed(folded.size(), false);
   bool any = false;
-  std::string key;
-  for (size_t i = 0; i < FMembers.size(); ++i) {
-    key.resize(FMembers[i].Name.size());
-    std::transform(FMembers[i].Name.begin(), FMembers[i].Name.end(), key.begin(), FoldName);
-    const auto it = std::lower_bound(folded.begin(), folded.end(), key);
-    if (it != folded.end() && *it == key && !isUsed[it - folded.begin()]) {
-      isUsed[it - folded.begin()] = true;  // only the first member of a name goes
-      isRemoved[i] = true;
+  std::unordered_map<std::string_view, size_t> exact;
+  exact.reserve(FMembers.size() * 2);
+  for (size_t i = FMembers.size(); i-- > 0;) exact[FMembers[i].Name] = i;  // the first wins
+  std::unordered_set<std::string_view> seen;
+  std::vector<std::string_view> pending;
+  for (const std::string& name : names) {
+    if (!seen.insert(name).second) continue;
+    const auto it = exact.find(name);
+    if (it != exact.end() && !isRemoved[it->second]) {
+      isRemoved[it->second] = true;
       any = true;
+    } else {
+      pending.push_back(name);
+    }
+  }
+  if (!pending.empty()) {
+    const bool isBackslash = IsBackslashSeparated();
+    std::unordered_map<std::string, std::vector<size_t>> byKey;
+    byKey.reserve(FMembers.size() * 2);
+    for (size_t i = 0; i < FMembers.size(); ++i) {
+      if (!isRemoved[i]) byKey[MemberNameKey(FMembers[i].Name, isBackslash)].push_back(i);
+    }
+    for (const std::string_view name : pending) {
+      const auto it = byKey.find(MemberNameKey(name, isBackslash));
+      if (it == byKey.end()) continue;
+      for (const size_t i : it->second) {
+        if (isRemoved[i]) continue;
+        isRemoved[i] = true;
+        any = true;
+        break;
+      }
     }
   }
   if (!any) return;
@@ -405,8 +470,8 @@ int TMyZipFile::AddFile(const std::string& source, const std::string& name, uint
   TZipMember member;
   member.Name = name;
   member.Method = 8;
-  member.Flags = kFlagUtf8;
-  member.DosDateTime = DateTimeToDosDateTime(DateTimeFromTimespec(st.st_mtim));
+  member.Flags = IsValidUtf8(name) ? kFlagUtf8 : 0;
+  member.DosDateTime = MemberDosDateTime(DateTimeFromTimespec(st.st_mtim));
   member.ExternalAttr = attr;
   member.LocalOffset = FDataEnd;
   const bool isZip64 = static_cast<uint64_t>(st.st_size) >= kZip64FileSize;
@@ -561,9 +626,13 @@ std::string TMyZipFile::ReadMember(int index) {
 
 void TMyZipFile::ExtractToFile(int index, const std::string& dest) {
   const std::string data = ReadMember(index);
-  const int fd = ::open(dest.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int fd = ::open(dest.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) throw MakeSystemError("ファイルを作成できません", dest, WindowsErrorCode(errno));
   TFdCloser closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || ((st.st_mode & 07777) != 0600 && ::fchmod(fd, 0600) != 0)) {
+    throw MakeSystemError("ファイルを作成できません", dest, WindowsErrorCode(errno));
+  }
   size_t done = 0;
   while (done < data.size()) {
     const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
@@ -587,17 +656,19 @@ std::string TMyZipFile::ExtractToFolder(std::string_view name, const std::string
   // The folders come from the stored name, which is what an archive from elsewhere could
   // have made to point outside Folder.
   name = FMembers[static_cast<size_t>(index)].Name;
-  if (!IsSafeMemberName(name)) {
+  const bool isBackslash = IsBackslashSeparated();
+  if (!IsSafeMemberName(name, isBackslash)) {
     throw TKivError("展開できない名前です\r\n" + std::string(name));
   }
   std::string path = folder;
   if (path.empty() || path.back() != '/') path += '/';
+  const std::string_view separators = isBackslash ? "/\\" : "/";
   size_t start = 0;
   while (true) {
-    const size_t end = name.find_first_of("/\\", start);
+    const size_t end = name.find_first_of(separators, start);
     path.append(name.substr(start, end == std::string_view::npos ? name.size() - start : end - start));
     if (end == std::string_view::npos) break;
-    if (::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) {
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
       throw MakeSystemError("フォルダを作成できません", path, WindowsErrorCode(errno));
     }
     path += '/';

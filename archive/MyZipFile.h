@@ -1,9 +1,10 @@
 #pragma once
 // The zip archive of zip-compressed backup entries: one local header and the deflated data
 // per member, in the order added, then the central directory and the end record. Members
-// are written with method 8 (raw deflate, level 6), flag bit 11 (UTF-8 names), version 20,
-// MS-DOS attributes and no extra fields; a member or archive past 4 GiB gets the standard
-// Zip64 records instead. Reading accepts any archive of stored or deflated members.
+// are written with method 8 (raw deflate, level 6), "/" between folders, flag bit 11 on
+// names that are UTF-8, version 20, MS-DOS attributes and no extra fields; a member or
+// archive past 4 GiB gets the standard Zip64 records instead. Reading accepts any archive
+// of stored or deflated members.
 //
 // One object serves one step (write a run's copies, remove members, list, extract): open,
 // use, Close. Member removal is done in a single compaction pass over the member data,
@@ -14,10 +15,12 @@
 #include <string_view>
 #include <vector>
 
+#include "settings/DateTime.h"
+
 namespace kiv {
 
 struct TZipMember {
-  std::string Name;          // as stored (UTF-8; "/" or "\" between folders)
+  std::string Name;          // the stored bytes (see MemberNameKey for separators)
   uint32_t DosDateTime = 0;  // last-write time, local, 2-second MS-DOS form
   uint32_t Crc = 0;
   uint64_t CompressedSize = 0;
@@ -28,13 +31,29 @@ struct TZipMember {
   uint32_t ExternalAttr = 0;
 };
 
-// True when Name may be extracted below a folder: not empty, not absolute ("/..." or a
-// drive letter), and no "." or ".." part (either separator counts).
-bool IsSafeMemberName(std::string_view name);
+// Member names. This suite writes "/" between folders, and "\" and ":" are ordinary
+// characters of a Linux file name; archives made elsewhere on Windows separate folders
+// with "\". So "\" separates folders only in an archive where no name holds a "/" and
+// some name holds a "\" (IsBackslashSeparated); ":" never does. Names compare by
+// ASCII letters without case, everything else exact, with "\" taken as "/" where it
+// separates folders.
 
-// Names compare like this when members are looked up: ASCII letters without case, "/" and
-// "\" equal, everything else exact.
-bool SameMemberName(std::string_view a, std::string_view b);
+// The form in which names of an archive of that convention compare equal.
+std::string MemberNameKey(std::string_view name, bool isBackslashSeparated);
+
+// The folder part of Name before its last separator, with "/" between folders ("" for a
+// member at the top), and the file name after it.
+void SplitMemberName(std::string_view name, bool isBackslashSeparated, std::string& folder,
+                     std::string& fileName);
+
+// True when Name may be extracted below a folder: not empty, not absolute, no empty,
+// "." or ".." part, not ending in a separator; in a "\" archive also no drive letter.
+bool IsSafeMemberName(std::string_view name, bool isBackslashSeparated);
+
+// The packed MS-DOS date-time of a member for a file last written at the local date-time
+// Local. The format holds 1980-01-01 00:00:00 to 2107-12-31 23:59:58: earlier times are
+// stored as the first of these, later ones as the last.
+uint32_t MemberDosDateTime(TDateTime local);
 
 class TMyZipFile {
  public:
@@ -55,26 +74,39 @@ class TMyZipFile {
   void Create(const std::string& path);
 
   const std::vector<TZipMember>& Members() const { return FMembers; }
-  // Position of the first member named Name (see SameMemberName), or -1.
+  // The archive's convention at this moment (see MemberNameKey): no name holds a "/" and
+  // some name holds a "\".
+  bool IsBackslashSeparated() const;
+  // MemberNameKey of Name under the archive's convention.
+  std::string KeyOf(std::string_view name) const {
+    return MemberNameKey(name, IsBackslashSeparated());
+  }
+  // Position of the first member stored exactly as Name, else of the first whose name
+  // compares equal to it, or -1.
   int IndexOf(std::string_view name) const;
 
   // Removes the first member named FileName; nothing when there is none.
   void DeleteHeader(const std::string& fileName);
-  // Removes the first member of every name in Names in one pass over the data. Throws
-  // TSystemError / TKivError on failure (the archive is then damaged until rewritten).
+  // Removes one member for every name in Names (found as IndexOf finds it; the same name
+  // twice counts once) in one pass over the data. Throws TSystemError / TKivError on failure (the archive is then
+  // damaged until rewritten).
   void DeleteHeaders(const std::vector<std::string>& names);
 
-  // Adds the file Source under Name (deflated), with its last-write time and the MS-DOS
-  // attribute bits Attr. Returns 0, or the Windows code of the failure; a failed add leaves
-  // no trace in the archive.
+  // Adds the file Source under Name (deflated), with its last-write time (see
+  // MemberDosDateTime) and the MS-DOS attribute bits Attr. The UTF-8 flag is set only on
+  // a name that is valid UTF-8; any other name is stored as its bytes, so that readers
+  // that trust the flag still open the archive. Returns 0, or the Windows code of the
+  // failure; a failed add leaves no trace in the archive.
   int AddFile(const std::string& source, const std::string& name, uint32_t attr = 0);
 
   // The uncompressed bytes of member Index, checked against its CRC. Throws on failure.
   std::string ReadMember(int index);
-  // Writes member Index to the file Dest (replacing it) and sets its time. Throws.
+  // Writes member Index to the file Dest (replacing it) and sets its time. The archive
+  // keeps no permissions, and a member may be anyone's private file: Dest is its owner's
+  // alone (0600). Throws.
   void ExtractToFile(int index, const std::string& dest);
-  // Extracts the member named Name below Folder, creating its sub-folders, and returns the
-  // path written. Refuses (TKivError) names that would land outside Folder.
+  // Extracts the member named Name below Folder, creating its sub-folders (0700), and
+  // returns the path written. Refuses (TKivError) names that would land outside Folder.
   std::string ExtractToFolder(std::string_view name, const std::string& folder);
 
   // Writes the central directory and the end record (when open for writing), flushes the

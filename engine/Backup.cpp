@@ -67,7 +67,17 @@ class TMarqueeOff {
 
 TBackup::TBackup(TFileSystem& fs) : FFs(fs) {}
 
-TBackup::~TBackup() = default;
+TBackup::~TBackup() {
+  for (const auto& entry : FPlan.InfoAndFileList()) {
+    if (!entry->CipherArchiveTempFileName.empty()) {
+      FFs.DeleteFile(entry->CipherArchiveTempFileName);
+    }
+  }
+}
+
+std::string TBackup::WorkFolder() const {
+  return WithoutTrailingSeparator(FWorkDir.empty() ? TSystemInfo::Default().WorkFolder() : FWorkDir);
+}
 
 void TBackup::SetProgress(TProgress* progress) { FPlan.SetProgress(progress); }
 
@@ -125,10 +135,13 @@ void TBackup::Prepare() {
   options.Worker = FScanWorker;
   options.IsFolderLineList = FIsFolderLevel;
   options.ExclusionSourceFolder = FExclusionSourceFolder;
+  if (!FIsFolderLevel) {
+    RemoveAbandonedWorkFiles();
+  }
   TBackupInfoAndFileList& entries = FPlan.InfoAndFileList();
   for (int index = 0; index < entries.Count(); ++index) {
     TBackupInfoAndFile& entry = entries[index];
-    NameWorkingCopy(entry, index);
+    NameWorkingCopy(entry);
     PrepareEntry(entry, FPlan, options);
     if (FPlan.IsStop()) {
       return;
@@ -137,21 +150,39 @@ void TBackup::Prepare() {
   }
 }
 
-void TBackup::NameWorkingCopy(TBackupInfoAndFile& entry, int index) {
-  const TBackupInfo& info = *entry.BackupInfo;
-  if (!info.IsCipher || !info.IsArchiver) {
+void TBackup::RemoveAbandonedWorkFiles() {
+  const std::string folder = WorkFolder();
+  std::vector<TDirEntry> names;
+  if (folder.empty() || FFs.ListDirectory(folder, names) != 0) {
     return;
   }
-  const std::string folder = WithoutTrailingSeparator(
-      FWorkDir.empty() ? TSystemInfo::Default().ProgramFolder() : FWorkDir);
-  const std::string archiveName = GetInDirectFolder(info.ArchiverFileName);
-  const size_t nameStart =
-      archiveName.rfind('/') == std::string::npos ? 0 : archiveName.rfind('/') + 1;
-  const size_t dot = archiveName.rfind('.');
-  const std::string extension =
-      dot == std::string::npos || dot < nameStart ? std::string() : archiveName.substr(dot);
-  entry.CipherArchiveTempFileName =
-      JoinFolderLine(folder, "Temp" + std::to_string(index) + extension);
+  // A killed run's plain copy of an encrypted archive would otherwise lie there for good.
+  for (const TDirEntry& item : names) {
+    if (item.Type == TFileType::ftFile && IsAbandonedTemporary(item.Name, kWorkFilePrefix)) {
+      FFs.DeleteFile(JoinFolderLine(folder, item.Name));
+    }
+  }
+}
+
+void TBackup::NameWorkingCopy(TBackupInfoAndFile& entry) {
+  const TBackupInfo& info = *entry.BackupInfo;
+  if (!info.IsCipher || !info.IsArchiver || !entry.CipherArchiveTempFileName.empty()) {
+    return;
+  }
+  // A name of this run alone, created exclusively and readable by its owner only: two runs
+  // started at once never share a working copy, and no other user reads the plain archive.
+  const std::string folder = WorkFolder();
+  if (folder.empty()) {
+    throw MakeSystemError("作業ファイルを作成できません", info.Title, kErrorPathNotFound);
+  }
+  FFs.CreateDirs(folder, 0700);  // a failure shows in the creation below
+  std::string path;
+  const int code = FFs.CreateUniqueFile(folder, kWorkFilePrefix, path);
+  if (code != 0) {
+    throw MakeSystemError("作業ファイルを作成できません", folder, code);
+  }
+  entry.CipherArchiveTempFileName = path;
+  entry.IsWorkingCopyChanged = false;
 }
 
 void TBackup::DropUnneededWorkingCopy(TBackupInfoAndFile& entry) {
@@ -162,11 +193,11 @@ void TBackup::DropUnneededWorkingCopy(TBackupInfoAndFile& entry) {
   // on the disk.
   const bool isUnneeded =
       FZipStep == nullptr || (entry.CopyFileList.Count() == 0 && entry.DeleteFileList.Count() == 0);
-  TFileStat stat;
-  if (!isUnneeded || FFs.Stat(entry.CipherArchiveTempFileName, stat) != 0) {
+  if (!isUnneeded) {
     return;
   }
-  if (FFs.DeleteFile(entry.CipherArchiveTempFileName) == 0) {
+  const int code = FFs.DeleteFile(entry.CipherArchiveTempFileName);
+  if (code == 0 || code == kErrorFileNotFound) {
     entry.CipherArchiveTempFileName.clear();
   }
 }

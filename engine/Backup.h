@@ -55,10 +55,17 @@ class TZipStep {
   virtual void ZipEntries(TBackup& backup) = 0;
 };
 
+// Start of the names of working files in the work folder: the plain working copies of
+// encrypted archives and plain members on their way into history. Each name ends in its
+// process's id (see CreateUniqueFile), so the next run removes what a killed one left.
+inline constexpr const char* kWorkFilePrefix = "KivBackupWork";
+
 class TBackup {
  public:
   explicit TBackup(TFileSystem& fs = TFileSystem::Default());
-  // Frees the plan with every entry and record, and the result lists.
+  // Frees the plan with every entry and record, and the result lists. A plain working
+  // copy still on the disk is deleted (its archive stays as it was): whatever way the run
+  // ended, no plain copy of an encrypted archive stays behind.
   ~TBackup();
   TBackup(const TBackup&) = delete;
   TBackup& operator=(const TBackup&) = delete;
@@ -72,9 +79,11 @@ class TBackup {
   void SetProgress(TProgress* progress);
   TProgress* Progress() const { return FPlan.Progress(); }
   // Folder for working files (the plain working copies of encrypted archives); empty: the
-  // program's own folder.
+  // per-user work folder (TSystemInfo::WorkFolder), never the program's folder.
   void SetWorkDir(std::string folder) { FWorkDir = std::move(folder); }
   const std::string& WorkDir() const { return FWorkDir; }
+  // The folder working files go into: WorkDir, else the per-user one.
+  std::string WorkFolder() const;
   // The key typed for this run, used by encrypted entries that store none. Handed to
   // every entry, also to those added before.
   void SetTempCipherKey(std::string key);
@@ -127,7 +136,9 @@ class TBackup {
 
   // Builds the plan of every entry in the order added. A stop sets IsStop and returns with
   // the plan made so far. Throws TKivError when an entry cannot be planned (see
-  // PrepareEntry); the run then ends.
+  // PrepareEntry) or the working copy of an encrypted zip entry cannot be made in the
+  // work folder; the run then ends. Working files that killed runs left in the work
+  // folder are deleted first.
   void Prepare();
 
   // Executes the plan: folders, mirroring, zip step, copies, planned folders; then flushes
@@ -206,9 +217,13 @@ class TBackup {
   void CopyFolderAttributes(const std::string& sourceRoot, const std::string& destRoot,
                             const std::string& relativeFolder,
                             const std::set<std::string>* restriction);
-  // Names the plain working copy of an encrypted zip entry and drops it when unneeded.
-  void NameWorkingCopy(TBackupInfoAndFile& entry, int index);
+  // Creates the plain working copy of an encrypted zip entry, empty, as a new file of this
+  // run in the work folder (its owner's alone); throws TSystemError when it cannot.
+  void NameWorkingCopy(TBackupInfoAndFile& entry);
+  // Deletes the working copy of an entry that has nothing to do.
   void DropUnneededWorkingCopy(TBackupInfoAndFile& entry);
+  // Deletes the working files of ended processes in the work folder (a killed run's).
+  void RemoveAbandonedWorkFiles();
 
   TFileSystem& FFs;
   TBackupPlan FPlan;

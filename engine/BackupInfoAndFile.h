@@ -23,8 +23,11 @@ class TBackupInfoAndFile {
   TFileInfoList CopyFileList;     // files to copy in this run
   TFileInfoList DeleteFileList;   // files to delete in this run (mirroring)
   // For an entry that is both encrypted and zipped: the plain working copy of the archive
-  // that the run updates; empty otherwise.
+  // that the run updates, a file of this run alone in the per-user work folder; empty
+  // otherwise, and once the copy is gone.
   std::string CipherArchiveTempFileName;
+  // The zip step changed the working copy: only then is it encrypted over the archive.
+  bool IsWorkingCopyChanged = false;
 
   // The key typed for this run when the entry stores none.
   void SetTempCipherKey(std::string key) { FTempCipherKey = std::move(key); }

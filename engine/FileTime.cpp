@@ -107,6 +107,17 @@ TFileTime FileTimeFromLocal(TDateTime local) {
   return FileTimeFromUnix(InstantOfLocal(seconds), milliseconds * 1000000);
 }
 
+TFileTime ClampToPackedDateTime(TFileTime time) {
+  // Two days inside the range in UTC are inside it in every zone: no conversion needed.
+  constexpr TFileTime kSafeFirst = (315532800 + 2 * kSecondsPerDay) * kNanosecondsPerSecond;
+  constexpr TFileTime kSafeLast = (4354819200 - 2 * kSecondsPerDay) * kNanosecondsPerSecond;
+  if (time >= kSafeFirst && time <= kSafeLast) return time;
+  const int year = DecodeDateTime(FileTimeToLocal(time)).Year;
+  if (year < 1980) return FileTimeFromLocal(EncodeDateTime(1980, 1, 1));
+  if (year > 2107) return FileTimeFromLocal(EncodeDateTime(2107, 12, 31, 23, 59, 58));
+  return time;
+}
+
 bool IsFileTimeNewer(TFileTime later, TFileTime earlier) {
   // Clamped extremes must not overflow the subtraction.
   if (later <= earlier) return false;

@@ -171,13 +171,15 @@ bool IsCopyNeeded(const TBackupInfo& info, const TFileInfo& source, const TFileI
   if (dest == nullptr) {
     return condition.IsNew;
   }
+  // An archive member carries the time the archive could store for the file.
+  const TFileTime sourceTime = info.IsArchiver ? ClampToPackedDateTime(source.MTime) : source.MTime;
   // "Newer" wins over "different time": with both set, an older source is left alone.
   if (condition.IsTime) {
-    if (IsFileTimeNewer(source.MTime, dest->MTime)) {
+    if (IsFileTimeNewer(sourceTime, dest->MTime)) {
       return true;
     }
   } else if (condition.IsDifferTime) {
-    if (IsFileTimeDiffer(source.MTime, dest->MTime)) {
+    if (IsFileTimeDiffer(sourceTime, dest->MTime)) {
       return true;
     }
   }

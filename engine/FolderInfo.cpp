@@ -98,8 +98,9 @@ void TFolderInfo::CollectFiles() {
 void TFolderInfo::ListArchive() {
   std::string path = Name;
   if (IsCipher) {
-    // The archive is stored encrypted as a whole: the run reads and updates a plain copy.
-    CipherDecodeFile(Name, CipherArchiveTempFileName, CipherKey);
+    // The archive is stored encrypted as a whole: the run reads and updates a plain copy,
+    // which only its owner may read.
+    CipherDecodeFileToPrivate(Name, CipherArchiveTempFileName, CipherKey);
     path = CipherArchiveTempFileName;
   }
   TMyZipFile zip;
@@ -108,16 +109,17 @@ void TFolderInfo::ListArchive() {
   const auto basePath = std::make_shared<const std::string>();
   TFolderRef folder = MakeFolder(basePath, std::string());
   FileInfoList->Reserve(FileInfoList->Count() + zip.Members().size());
+  const bool isBackslash = zip.IsBackslashSeparated();
+  std::string relative;
+  std::string name;
   for (const TZipMember& member : zip.Members()) {
-    const size_t split = member.Name.find_last_of("/\\:");
-    if (split == member.Name.size() - 1) continue;  // a folder member holds no file
-    std::string relative = split == std::string::npos ? std::string() : member.Name.substr(0, split);
-    std::replace(relative.begin(), relative.end(), '\\', '/');
+    SplitMemberName(member.Name, isBackslash, relative, name);
+    if (name.empty()) continue;  // a folder member holds no file
     // Members of one folder usually follow each other: they share its folder object.
-    if (relative != folder->RelativePath) folder = MakeFolder(basePath, std::move(relative));
+    if (relative != folder->RelativePath) folder = MakeFolder(basePath, relative);
     auto record = std::make_unique<TBackupFileInfo>();
     record->SetFolder(folder);
-    record->SetName(split == std::string::npos ? member.Name : member.Name.substr(split + 1));
+    record->SetName(name);
     record->MTime = FTimes.FromLocal(DosDateTimeToDateTime(member.DosDateTime));
     record->Size = static_cast<int64_t>(member.Size);
     record->Attr = 0;

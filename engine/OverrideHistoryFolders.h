@@ -72,11 +72,12 @@ class TOverrideHistoryFolders : public TOverrideHistory {
   int TransformHistoryFile(const TBackupInfo& entry, const std::string& key,
                            const std::string& path);
 
- private:
   // Creates Folder with its parents when missing and marks it, and marks an existing
   // Folder that has no marker (its run was killed before writing it); errors are ignored.
   // Folders it creates get Mode (see DestFolderMode).
   void CreateMarkedFolder(const std::string& folder, uint32_t mode);
+
+ private:
   // Rename, or copy + flush + rename + delete across file systems. 0 or the code.
   int MoveFile(const std::string& from, const std::string& to);
 

@@ -8,6 +8,7 @@
 #include "crypto/CipherKivBackupUnit.h"
 #include "engine/BackupPlan.h"
 #include "engine/CopyFiles.h"
+#include "engine/DestFolder.h"
 #include "engine/OverrideHistoryFolders.h"
 #include "platform/ErrorCode.h"
 #include "platform/KivError.h"
@@ -54,21 +55,12 @@ void RemoveAbandonedTemporaries(const std::string& path, TFileSystem& fs) {
   }
 }
 
-// Member names folded as the archive compares them (ASCII case, both separators).
-std::string FoldName(std::string_view name) {
-  std::string key(name);
-  for (char& c : key) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c == '\\') c = '/';
-  }
-  return key;
-}
-
-std::unordered_set<std::string> FoldedMemberNames(const TMyZipFile& zip) {
-  std::unordered_set<std::string> names;
-  names.reserve(zip.Members().size() * 2);
-  for (const auto& member : zip.Members()) names.insert(FoldName(member.Name));
-  return names;
+// The member names of Zip as it compares them (see MemberNameKey).
+std::unordered_set<std::string> MemberKeys(const TMyZipFile& zip) {
+  std::unordered_set<std::string> keys;
+  keys.reserve(zip.Members().size() * 2);
+  for (const auto& member : zip.Members()) keys.insert(zip.KeyOf(member.Name));
+  return keys;
 }
 
 const std::string& KeyOf(const TBackupInfoAndFile& entry) {
@@ -80,6 +72,24 @@ const std::string& KeyOf(const TBackupInfoAndFile& entry) {
 std::string WorkFileOf(const TBackupInfoAndFile& entry) {
   if (entry.BackupInfo->IsCipher) return entry.CipherArchiveTempFileName;
   return ArchivePathOf(*entry.BackupInfo);
+}
+
+// Permission bits of Path's folder, or private ones when it cannot be read.
+uint32_t FolderModeOf(const std::string& path, TFileSystem& fs) {
+  TFileStat stat;
+  return fs.StatTarget(path, stat) == 0 ? stat.Mode : 0700;
+}
+
+// The mode an archive written now gets: never more open than the entry's source folder,
+// as the folders of a plain entry (DestFolderMode); an existing archive keeps what its
+// owner chose within that limit.
+uint32_t ArchiveModeOf(const TBackupInfo& info, TFileSystem& fs) {
+  const uint32_t limit = DestFolderMode(FolderModeOf(info.SourceFolder, fs)) & 0666;
+  TFileStat archive;
+  if (fs.StatTarget(ArchivePathOf(info), archive) == 0 && !archive.IsDirectory) {
+    return (archive.Mode & limit) | 0600;
+  }
+  return limit;
 }
 
 // Opens the archive Target for an update. A working copy is scratch and is updated in
@@ -100,11 +110,13 @@ void OpenForUpdate(TMyZipFile& zip, const std::string& target, const std::string
   zip.OpenUpdate(temp);
 }
 
-// Closes Zip and, when it was written under Temp, renames it over Target.
+// Closes Zip and, when it was written under Temp, gives it Mode and renames it over
+// Target. A mode the file system refuses (FAT) is no failure.
 void Commit(TMyZipFile& zip, const std::string& target, const std::string& temp, bool isTemp,
-            TFileSystem& fs) {
+            uint32_t mode, TFileSystem& fs) {
   zip.Close();
   if (isTemp) {
+    fs.SetMode(temp, mode);
     const int code = fs.Rename(temp, target);
     if (code != 0) throw MakeSystemError("zip ファイルを置き換えられません", target, code);
   }
@@ -120,33 +132,74 @@ void TArchiveZipStep::ExtractToHistory(TBackup& backup, const TBackupInfoAndFile
                                        TMyZipFile& zip, const std::string& name,
                                        bool isAlwaysEncrypt) {
   const TBackupInfo& info = *entry.BackupInfo;
-  if (info.OverrideHistoryFolder.empty() || !IsSafeMemberName(name)) return;
-  std::string dated = FormatDateTime(info.OverrideHistoryFormat, backup.HistoryTime());
-  for (char& c : dated) {
-    if (c == '\\') c = '/';
+  // The run's checks refuse such entries; replacing members without their history would
+  // lose them.
+  if (!info.IsOverrideHistoryFolder) {
+    throw TKivError(std::string(kArchiverHistoryFolderMessage) + "\r\n" + info.Title);
   }
-  const std::string folder = JoinFolderLine(info.OverrideHistoryFolder, dated);
-  // A history folder is recognised (and expired) by its marker: the run that makes the
-  // folder writes it, as for files copied one by one, and so does a run that finds the
-  // folder without one (a run killed before writing it).
-  if (!FFs.Exists(JoinFolderLine(folder, kHistoryMarkerName))) {
-    if (FFs.CreateDirs(folder) == 0) {
-      TOverrideHistoryFolders history(FFs);
-      history.SetHistoryTime(backup.HistoryTime());
-      history.WriteHistoryMarker(folder);
-    }
+  if (info.OverrideHistoryFolder.empty()) {
+    throw TKivError("世代管理フォルダが正しくありません\r\n" + info.Title);
   }
-  const std::string path = zip.ExtractToFolder(name, folder);
-  if (!info.IsCipher) return;
-  // The history copy must not lie open on the disk where the archive is encrypted.
+  const int index = zip.IndexOf(name);
+  // Name is a relative name of this run ("/" between folders): it places the copy.
+  if (index < 0 || !IsSafeMemberName(name, false)) return;
+  const size_t slash = name.rfind('/');
+  const std::string relativeFolder = slash == std::string::npos ? std::string() : name.substr(0, slash);
+  const std::string dated = JoinFolderLine(
+      info.OverrideHistoryFolder, HistoryFolderName(info.OverrideHistoryFormat, backup.HistoryTime()));
+  const std::string folder = relativeFolder.empty() ? dated : JoinFolderLine(dated, relativeFolder);
+  // As for files copied one by one: the dated folder and the folder that receives the copy
+  // carry the marker. Neither is more open than the source folder (the one the file came
+  // from and the entry's own, which may keep everything below it private).
+  const uint32_t rootMode = DestFolderMode(FolderModeOf(info.SourceFolder, FFs));
+  const uint32_t mode =
+      relativeFolder.empty()
+          ? rootMode
+          : rootMode & DestFolderMode(FolderModeOf(JoinFolderLine(info.SourceFolder, relativeFolder), FFs));
+  TOverrideHistoryFolders history(FFs);
+  history.SetHistoryTime(backup.HistoryTime());
+  history.CreateMarkedFolder(dated, rootMode);
+  history.CreateMarkedFolder(folder, mode);
+
+  // The copy is written whole under a new name of this run and renamed into place. The
+  // member of an encrypted entry goes first into the private work folder and reaches the
+  // history folder only transformed, so no plain copy ever lies there.
+  const std::string target = JoinFolderLine(folder, name.substr(slash + 1));
+  const std::string workFolder = ParentOf(entry.CipherArchiveTempFileName);
+  std::string plain;
+  std::string sealed;
+  const auto discard = [&] {
+    if (!plain.empty()) FFs.DeleteFile(plain);
+    if (!sealed.empty()) FFs.DeleteFile(sealed);
+  };
+  // The member is about to be replaced or removed: without its history copy the old
+  // version would be lost, so any failure ends the step and the archive stays as it was.
+  const auto check = [&](int code) {
+    if (code == 0) return;
+    discard();
+    throw MakeSystemError("世代管理フォルダにコピーできません", target, code);
+  };
   try {
-    if (!isAlwaysEncrypt && info.CipherKind == ctCipherDecode) {
-      CipherDecodeFile(path, path, KeyOf(entry));
-    } else {
-      CipherEncodeFile(path, path, KeyOf(entry));
+    if (!info.IsCipher) {
+      check(FFs.CreateUniqueFile(folder, kHistoryTempPrefix, plain));
+      zip.ExtractToFile(index, plain);
+      check(FFs.Rename(plain, target));
+      return;
     }
-  } catch (const TKivError&) {
-    FFs.DeleteFile(path);  // better no history copy than a plain one
+    check(FFs.CreateUniqueFile(ParentOf(entry.CipherArchiveTempFileName), kWorkFilePrefix, plain));
+    zip.ExtractToFile(index, plain);
+    check(FFs.CreateUniqueFile(folder, kHistoryTempPrefix, sealed));
+    if (!isAlwaysEncrypt && info.CipherKind == ctCipherDecode) {
+      CipherDecodeFile(plain, sealed, KeyOf(entry));
+    } else {
+      CipherEncodeFile(plain, sealed, KeyOf(entry));
+    }
+    FFs.DeleteFile(plain);
+    plain.clear();
+    check(FFs.Rename(sealed, target));
+  } catch (...) {
+    discard();
+    throw;
   }
 }
 
@@ -156,7 +209,7 @@ void TArchiveZipStep::DeleteArchiveEntries(TBackup& backup) {
     const TBackupInfo& info = *entry.BackupInfo;
     if (!info.IsArchiver || entry.DeleteFileList.Count() == 0) continue;
     const std::string target = WorkFileOf(entry);
-    if (backup.IsStop() || target.empty() || !FFs.Exists(target)) {
+    if (backup.IsStop() || target.empty() || !HasArchive(entry, target)) {
       entry.DeleteFileList.Clear();  // nothing was removed
       continue;
     }
@@ -168,18 +221,21 @@ void TArchiveZipStep::DeleteArchiveEntries(TBackup& backup) {
     const std::string temp = isInPlace ? std::string() : NewTempBeside(target, FFs);
     TMyZipFile zip;
     try {
+      const uint32_t mode = ArchiveModeOf(info, FFs);
       OpenForUpdate(zip, target, temp, isInPlace, true, FFs);
-      const std::unordered_set<std::string> present = FoldedMemberNames(zip);
+      const std::unordered_set<std::string> present = MemberKeys(zip);
       if (info.IsOverrideHistory) {
         for (const auto& name : names) {
-          if (present.contains(FoldName(name))) ExtractToHistory(backup, entry, zip, name, true);
+          if (present.contains(zip.KeyOf(name))) ExtractToHistory(backup, entry, zip, name, true);
         }
       }
+      const bool isBackslash = zip.IsBackslashSeparated();
       zip.DeleteHeaders(names);
-      Commit(zip, target, temp, !isInPlace, FFs);
+      Commit(zip, target, temp, !isInPlace, mode, FFs);
+      entry.IsWorkingCopyChanged = entry.IsWorkingCopyChanged || isInPlace;
       // The delete list names exactly the members that were removed.
       entry.DeleteFileList.RemoveIf([&](const TBackupFileInfo& record) {
-        return !present.contains(FoldName(record.RelativeName()));
+        return !present.contains(MemberNameKey(record.RelativeName(), isBackslash));
       });
     } catch (...) {
       DiscardUpdate(entry, target, temp, isInPlace);
@@ -198,6 +254,16 @@ void TArchiveZipStep::DiscardUpdate(TBackupInfoAndFile& entry, const std::string
   } else if (!temp.empty()) {
     FFs.DeleteFile(temp);
   }
+}
+
+bool TArchiveZipStep::HasArchive(TBackupInfoAndFile& entry, const std::string& target) {
+  if (!entry.BackupInfo->IsCipher) return FFs.Exists(target);
+  TFileStat stat;
+  if (FFs.Stat(target, stat) == 0 && stat.Size > 0) return true;  // decrypted by the scan
+  const std::string archive = ArchivePathOf(*entry.BackupInfo);
+  if (!FFs.Exists(archive)) return false;
+  CipherDecodeFileToPrivate(archive, target, KeyOf(entry));
+  return true;
 }
 
 void TArchiveZipStep::ZipEntries(TBackup& backup) {
@@ -219,25 +285,27 @@ void TArchiveZipStep::ZipEntry(TBackup& backup, TBackupInfoAndFile& entry) {
   FFs.CreateDirs(ParentOf(ArchivePathOf(info)));
   if (target != ArchivePathOf(info)) FFs.CreateDirs(ParentOf(target));
 
-  const bool exists = FFs.Exists(target);
   const bool isFull = info.ArchiverMode == amFull;
   TProgress* progress = backup.Progress();
   const bool isShown = !backup.IsSilent() && progress != nullptr;
+  const bool isAsking = info.IsOverrideWarning && !backup.IsSilent() &&
+                        static_cast<bool>(backup.AskOverwriteHandler());
+  // Full mode reads the old archive only to ask about overwriting.
+  const bool exists = isFull && !isAsking ? FFs.Exists(target) : HasArchive(entry, target);
+  const uint32_t mode = ArchiveModeOf(info, FFs);
 
   // The records to write; a "no" to the overwrite question drops the record.
   std::vector<const TBackupFileInfo*> run;
   run.reserve(static_cast<size_t>(entry.CopyFileList.Count()));
-  const bool isAsking = info.IsOverrideWarning && !backup.IsSilent() &&
-                        static_cast<bool>(backup.AskOverwriteHandler());
   if (exists && (info.IsOverrideHistory || isAsking)) {
     TMyZipFile listing;
     listing.OpenRead(target);
-    const std::unordered_set<std::string> present = FoldedMemberNames(listing);
+    const std::unordered_set<std::string> present = MemberKeys(listing);
     bool isYesToAll = false;
     bool isNoToAll = false;
     for (const auto& record : entry.CopyFileList) {
       const std::string name = record->RelativeName();
-      const bool isPresent = present.contains(FoldName(name));
+      const bool isPresent = present.contains(listing.KeyOf(name));
       if (isPresent && info.IsOverrideHistory) {
         ExtractToHistory(backup, entry, listing, name, false);
       } else if (isPresent && isAsking && !isYesToAll) {
@@ -258,13 +326,14 @@ void TArchiveZipStep::ZipEntry(TBackup& backup, TBackupInfoAndFile& entry) {
   }
   if (run.empty()) return;
 
-  // Full mode builds a new archive; an update works in place only on a scratch copy.
-  const bool isInPlace = info.IsCipher && !isFull;
+  // A plain archive is rebuilt or updated on a new file beside it; the working copy of an
+  // encrypted one is scratch and changes in place.
+  const bool isInPlace = info.IsCipher;
   const std::string temp = isInPlace ? std::string() : NewTempBeside(target, FFs);
   TMyZipFile zip;
   try {
     if (isFull) {
-      zip.Create(temp);
+      zip.Create(isInPlace ? target : temp);
     } else {
       OpenForUpdate(zip, target, temp, isInPlace, exists, FFs);
       std::vector<std::string> names;
@@ -291,7 +360,8 @@ void TArchiveZipStep::ZipEntry(TBackup& backup, TBackupInfoAndFile& entry) {
         backup.ErrorFileList().Add(MakeErrorRecord(record, code));
       }
     }
-    Commit(zip, target, temp, !isInPlace, FFs);
+    Commit(zip, target, temp, !isInPlace, mode, FFs);
+    entry.IsWorkingCopyChanged = entry.IsWorkingCopyChanged || isInPlace;
   } catch (...) {
     DiscardUpdate(entry, target, temp, isInPlace);
     throw;
@@ -303,17 +373,24 @@ int TArchiveZipStep::FinishWorkingCopies(TBackup& backup) {
   for (const auto& item : backup.InfoAndFileList()) {
     TBackupInfoAndFile& entry = *item;
     if (entry.CipherArchiveTempFileName.empty()) continue;
-    if (!FFs.Exists(entry.CipherArchiveTempFileName)) {
-      entry.CipherArchiveTempFileName.clear();
+    const std::string working = entry.CipherArchiveTempFileName;
+    const bool isChanged = entry.IsWorkingCopyChanged && FFs.Exists(working);
+    entry.CipherArchiveTempFileName.clear();
+    entry.IsWorkingCopyChanged = false;
+    if (!isChanged) {
+      // Nothing was written into it: the archive stays byte for byte as it was.
+      FFs.DeleteFile(working);
       continue;
     }
     const std::string archive = ArchivePathOf(*entry.BackupInfo);
     FFs.CreateDirs(ParentOf(archive));
+    const uint32_t mode = ArchiveModeOf(*entry.BackupInfo, FFs);
     std::string temp;
     int code = FFs.CreateUniqueFile(ParentOf(archive), TempPrefixOf(archive), temp);
     try {
       if (code == 0) {
-        CipherEncodeFile(entry.CipherArchiveTempFileName, temp, KeyOf(entry));
+        CipherEncodeFile(working, temp, KeyOf(entry));
+        FFs.SetMode(temp, mode);  // refused on FAT: no failure
         code = FFs.Rename(temp, archive);
       }
     } catch (const TSystemError& error) {
@@ -324,8 +401,7 @@ int TArchiveZipStep::FinishWorkingCopies(TBackup& backup) {
     // The plain working copy never stays behind: the files of an encrypted entry must not
     // lie open on the disk. After a failure the old archive is still whole, and the next
     // run makes this run's changes again.
-    FFs.DeleteFile(entry.CipherArchiveTempFileName);
-    entry.CipherArchiveTempFileName.clear();
+    FFs.DeleteFile(working);
     if (code != 0) {
       if (!temp.empty()) FFs.DeleteFile(temp);
       if (result == 0) result = code;

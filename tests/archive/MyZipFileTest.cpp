@@ -16,6 +16,7 @@
 
 #include "TestSupport.h"
 #include "platform/KivError.h"
+#include "settings/DateTime.h"
 
 namespace kiv {
 namespace {
@@ -170,7 +171,8 @@ TEST_F(MyZipFileTest, DeleteHeadersCompactsInOnePass) {
   };
   const std::vector<TCase> cases = {
       {"first", {"a"}, {"b", "c/d", "e"}},
-      {"middle, other case and separator", {"C\\D"}, {"a", "b", "e"}},
+      {"middle, other case", {"C/d"}, {"a", "b", "e"}},
+      {"\\ is no separator here", {"c\\d"}, {"a", "b", "c/d", "e"}},
       {"several at once", {"e", "a", "c/d"}, {"b"}},
       {"all", {"a", "b", "c/d", "e"}, {}},
       {"twice the same name", {"b", "B"}, {"a", "c/d", "e"}},
@@ -330,21 +332,160 @@ TEST_F(MyZipFileTest, DamagedSizesAndCountsCostNoMemory) {
   }
 }
 
-TEST(MemberNameTest, SafeNames) {
+TEST(MemberNameTest, SafeNamesUnderEitherSeparator) {
   struct TCase {
     std::string Name;
-    bool IsSafe;
+    bool IsSafe;           // in an archive of this suite ("/")
+    bool IsSafeElsewhere;  // in an archive made with "\\"
   };
   const std::vector<TCase> cases = {
-      {"a.txt", true},        {"sub/a.txt", true},      {"sub\\a.txt", true},
-      {"..a/b..", true},      {"../a", false},          {"a/../../b", false},
-      {"a\\..\\b", false},    {"/etc/passwd", false},   {"\\x", false},
-      {"C:/x", false},        {"c:x", false},           {"./a", false},
-      {"", false},            {"a//b", false},          {"dir/", false},
+      {"a.txt", true, true},           {"sub/a.txt", true, true},
+      {"sub\\a.txt", true, true},      {"..a/b..", true, true},
+      {"../a", false, false},          {"a/../../b", false, false},
+      {"a\\..\\b", true, false},       {"..\\x", true, false},
+      {"/etc/passwd", false, false},   {"\\x", true, false},
+      {"C:/x", true, false},           {"c:x", true, false},
+      {"./a", false, false},           {"", false, false},
+      {"a//b", false, false},          {"dir/", false, false},
+      {"dir\\", true, false},
   };
-  for (const auto& c : cases) EXPECT_EQ(IsSafeMemberName(c.Name), c.IsSafe) << c.Name;
-  EXPECT_TRUE(SameMemberName("Sub\\A.txt", "sub/a.TXT"));
-  EXPECT_FALSE(SameMemberName("sub/a", "sub/b"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(IsSafeMemberName(c.Name, false), c.IsSafe);
+    EXPECT_EQ(IsSafeMemberName(c.Name, true), c.IsSafeElsewhere);
+  }
+}
+
+// "\\" and ":" are characters of Linux names: in the archives this suite writes only "/"
+// separates folders. An archive without any "/" but with "\\" was made on Windows.
+TEST_F(MyZipFileTest, MemberNamesFollowTheArchivesSeparator) {
+  struct TLookup {
+    std::string Name;
+    int Index;
+  };
+  struct TCase {
+    const char* Title;
+    TNames Members;
+    bool IsBackslashSeparated;
+    std::vector<std::pair<std::string, std::string>> Split;  // folder and name of each member
+    std::vector<TLookup> Lookups;
+  };
+  const TCase cases[] = {
+      {.Title = "this suite's: \\ and : are part of the name",
+       .Members = {"dir/a\\b.txt", "c:d.txt", "a\\b.txt", "x/y:z\\w"},
+       .IsBackslashSeparated = false,
+       .Split = {{"dir", "a\\b.txt"}, {"", "c:d.txt"}, {"", "a\\b.txt"}, {"x", "y:z\\w"}},
+       .Lookups = {{"DIR/A\\b.txt", 0}, {"dir/a/b.txt", -1}, {"a\\b.txt", 2}, {"a/b.txt", -1},
+                   {"c:d.txt", 1}, {"c/d.txt", -1}}},
+      {.Title = "made elsewhere: \\ between folders",
+       .Members = {"dir\\sub\\a.txt", "b.txt"},
+       .IsBackslashSeparated = true,
+       .Split = {{"dir/sub", "a.txt"}, {"", "b.txt"}},
+       .Lookups = {{"DIR/sub/A.txt", 0}, {"dir\\sub\\a.txt", 0}, {"b.txt", 1}}},
+      {.Title = "no separator at all",
+       .Members = {"a", "B"},
+       .IsBackslashSeparated = false,
+       .Split = {{"", "a"}, {"", "B"}},
+       .Lookups = {{"A", 0}, {"b", 1}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Title);
+    std::vector<std::pair<std::string, std::string>> members;
+    for (size_t i = 0; i < c.Members.size(); ++i) members.emplace_back(c.Members[i], "m" + std::to_string(i));
+    Build(members);
+    TMyZipFile zip;
+    zip.OpenRead(FArchive);
+    EXPECT_EQ(zip.IsBackslashSeparated(), c.IsBackslashSeparated);
+    for (size_t i = 0; i < c.Members.size(); ++i) {
+      std::string folder, name;
+      SplitMemberName(zip.Members()[i].Name, zip.IsBackslashSeparated(), folder, name);
+      EXPECT_EQ(std::make_pair(folder, name), c.Split[i]) << c.Members[i];
+    }
+    for (const TLookup& lookup : c.Lookups) EXPECT_EQ(zip.IndexOf(lookup.Name), lookup.Index) << lookup.Name;
+  }
+}
+
+// Names that compare equal are still each their own file's member: the member stored
+// under exactly the name goes, not the first of its spellings.
+TEST_F(MyZipFileTest, ExactNameWinsOverItsCaseTwin) {
+  Build({{"A.txt", "upper"}, {"a.txt", "lower"}, {"b", "b"}, {"X", "x"}});
+  TMyZipFile zip;
+  zip.OpenUpdate(FArchive);
+  EXPECT_EQ(zip.IndexOf("a.txt"), 1);
+  EXPECT_EQ(zip.IndexOf("A.TXT"), 0);  // no exact member: the first that compares equal
+  zip.DeleteHeaders({"a.txt", "x"});
+  zip.Close();
+  EXPECT_EQ(Names(), (TNames{"A.txt", "b"}));
+  ExpectContents();
+}
+
+// The UTF-8 flag only on names that are UTF-8, and the clamped range of packed times:
+// every reader opens the archive, and each member's time is the nearest one it can hold.
+TEST_F(MyZipFileTest, FlagsAndTimesAreWhatReadersCanTrust) {
+  struct TCase {
+    const char* Title;
+    std::string Name;
+    time_t MTime;
+    uint16_t Flags;
+    uint32_t DosDateTime;  // 0: whatever the file's own time packs to
+  };
+  const uint32_t first = ((0u << 9) | (1u << 5) | 1u) << 16;
+  const uint32_t last = (((127u << 9) | (12u << 5) | 31u) << 16) | ((23u << 11) | (59u << 5) | 29u);
+  const TCase cases[] = {
+      {"ascii, now", "plain.txt", 1700000000, 0x0800, 0},
+      {"UTF-8", "日本語.txt", 1700000000, 0x0800, 0},
+      {"not UTF-8", "bad\xFF\xFE.txt", 1700000000, 0, 0},
+      {"CP932 bytes", "\x93\xFA\x96\x7B.txt", 1700000000, 0, 0},
+      {"the epoch", "old.txt", 0, 0x0800, first},
+      {"before the epoch", "older.txt", -86400 * 365, 0x0800, first},
+      {"year 2200", "future.txt", 7258118400, 0x0800, last},
+  };
+  TMyZipFile zip;
+  zip.Create(FArchive);
+  for (const TCase& c : cases) {
+    const std::string source = Source(c.Name, c.Title);
+    ASSERT_TRUE(test::SetMTime(source, c.MTime)) << c.Title;
+    ASSERT_EQ(zip.AddFile(source, c.Name), 0) << c.Title;
+  }
+  zip.Close();
+  TMyZipFile read;
+  read.OpenRead(FArchive);
+  ASSERT_EQ(read.Members().size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const TCase& c = cases[i];
+    SCOPED_TRACE(c.Title);
+    const TZipMember& member = read.Members()[i];
+    EXPECT_EQ(member.Name, c.Name);
+    EXPECT_EQ(member.Flags, c.Flags);
+    const uint32_t expected = c.DosDateTime != 0 ? c.DosDateTime
+                                                 : DateTimeToDosDateTime(DateTimeFromTimeT(c.MTime));
+    EXPECT_EQ(member.DosDateTime, expected);
+  }
+  EXPECT_EQ(Shell("unzip -tq '" + FArchive + "'"), 0);
+  test::WriteBytes(FTemp / "names.py",
+                   "import sys, zipfile\n"
+                   "z = zipfile.ZipFile(sys.argv[1])\n"
+                   "assert z.testzip() is None\n"
+                   "assert len(z.namelist()) == 7 and z.namelist()[1] == '日本語.txt', z.namelist()\n");
+  EXPECT_EQ(Shell("python3 '" + (FTemp / "names.py") + "' '" + FArchive + "'"), 0);
+}
+
+// The archive keeps no permissions: an extracted member is its owner's alone, also where
+// it replaces a file that was open to everyone.
+TEST_F(MyZipFileTest, ExtractedMembersArePrivate) {
+  Build({{"a.txt", "alpha"}, {"sub/b.txt", "bravo"}});
+  const std::string target = FTemp / "out";
+  fs::create_directories(target);
+  test::WriteBytes(target + "/a.txt", "old");
+  fs::permissions(target + "/a.txt", fs::perms(0666));
+  TMyZipFile zip;
+  zip.OpenRead(FArchive);
+  for (const std::string name : {"a.txt", "sub/b.txt"}) {
+    const std::string path = zip.ExtractToFolder(name, target);
+    EXPECT_EQ(test::ModeOf(path) & 07777, 0600u) << name;
+    EXPECT_EQ(test::ReadBytes(path), FContents[name]);
+  }
+  EXPECT_EQ(test::ModeOf(target + "/sub") & 077, 0u);
 }
 
 TEST_F(MyZipFileTest, ExtractionStaysInsideItsFolder) {
@@ -356,7 +497,7 @@ TEST_F(MyZipFileTest, ExtractionStaysInsideItsFolder) {
   EXPECT_THROW(zip.ExtractToFolder("../evil.txt", target), TKivError);
   EXPECT_THROW(zip.ExtractToFolder("/abs.txt", target), TKivError);
   EXPECT_FALSE(fs::exists(FTemp / "evil.txt"));
-  const std::string path = zip.ExtractToFolder("OK\\dir\\F.TXT", target);
+  const std::string path = zip.ExtractToFolder("OK/dir/F.TXT", target);
   EXPECT_EQ(path, target + "/ok/dir/f.txt");
   EXPECT_EQ(test::ReadBytes(path), "fine");
 }

@@ -101,5 +101,38 @@ TEST(FileTime, ChangeInTheRepeatedHourIsNewer) {
   EXPECT_TRUE(IsFileTimeNewer(FileTimeFromUnix(secondPass, 0), FileTimeFromUnix(firstPass, 0)));
 }
 
+// A zip member keeps 1980-01-01 00:00:00 to 2107-12-31 23:59:58 local time; a file time
+// outside compares as the end of the range the member holds, in any zone.
+TEST(FileTime, ClampsToThePackedRangeInLocalTime) {
+  struct TCase {
+    const char* Title;
+    int64_t Seconds;
+    int64_t Expected;  // -1: unchanged
+  };
+  for (const char* zone : {"Pacific/Kiritimati", "Pacific/Pago_Pago", "UTC"}) {
+    TTimeZone timeZone(zone);
+    SCOPED_TRACE(zone);
+    const int64_t first = DateTimeToTimeT(EncodeDateTime(1980, 1, 1));
+    const int64_t last = DateTimeToTimeT(EncodeDateTime(2107, 12, 31, 23, 59, 58));
+    const TCase cases[] = {
+        {"the epoch", 0, first},
+        {"long before", -4000000000, first},
+        {"a second before the range", first - 1, first},
+        {"its first second", first, -1},
+        {"a day later", first + 86400, -1},
+        {"today", 1700000000, -1},
+        {"its last second", last + 1, -1},
+        {"a second after the range", last + 2, last},
+        {"year 2200", 7258118400, last},
+    };
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(c.Title);
+      const TFileTime time = FileTimeFromUnix(c.Seconds, 500);
+      EXPECT_EQ(ClampToPackedDateTime(time),
+                c.Expected < 0 ? time : FileTimeFromUnix(c.Expected, 0));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kiv

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,9 +17,11 @@
 #include "TestSupport.h"
 #include "archive/MyZipFile.h"
 #include "crypto/CipherKivBackupUnit.h"
+#include "engine/OverrideHistoryFolders.h"
 #include "platform/ErrorCode.h"
 #include "platform/KivError.h"
 #include "settings/BackupInfo.h"
+#include "settings/DateTime.h"
 
 namespace kiv {
 namespace {
@@ -352,6 +355,241 @@ TEST_F(ZipStepTest, ArchiveMembersAreComparedWithTheSource) {
   EXPECT_EQ(SortedFileNames(backup.InfoAndFileList()[0].CopyFileList),
             (TNames{FSource + "/sub/b.txt"}));
   EXPECT_EQ(backup.InfoAndFileList()[0].DeleteFileList.Count(), 0);
+}
+
+// Whatever a Linux name holds ("\" and ":" are no separators here, case twins, bytes that
+// are no UTF-8) and whatever time a file has (before 1980, after 2107), its member is its
+// own: an unchanged run copies nothing, and a changed file replaces exactly its member.
+TEST_F(ZipStepTest, EveryFileMatchesItsOwnMemberWhateverItsNameAndTime) {
+  struct TCase {
+    const char* Title;
+    std::string Name;
+    int64_t MTime;  // 0: now
+  };
+  const TCase cases[] = {
+      {"backslash in a top-level name", "a\\b.txt", 0},
+      {"the folder that name looks like", "a/b.txt", 0},
+      {"colon", "c:d.txt", 0},
+      {"both in a sub-folder", "x\\y/p:q\\r.txt", 0},
+      {"case twin, upper", "Twin.txt", 0},
+      {"case twin, lower", "twin.txt", 0},
+      {"not UTF-8", "bad\xFF\xFE.txt", 0},
+      {"1970", "old.txt", 1},
+      {"before 1970", "older.txt", -500000000},
+      {"year 2200", "future.txt", 7258118400},
+  };
+  const auto differentTimes = [](TBackupInfo& info) {
+    Mirroring(info);
+    info.BackupCondition.IsTime = false;
+    info.BackupCondition.IsDifferTime = true;
+  };
+  for (const TCase& c : cases) {
+    const std::string path = Write(c.Name, std::string("first ") + c.Title);
+    if (c.MTime != 0) {
+      ASSERT_TRUE(test::SetMTime(path, c.MTime)) << c.Title;
+    }
+  }
+  Run(differentTimes);
+  TNames all;
+  for (const TCase& c : cases) all.push_back(c.Name);
+  std::sort(all.begin(), all.end());
+  ASSERT_EQ(MemberNames(FArchive), all);
+  EXPECT_TRUE(UnzipAccepts(FArchive));
+
+  TBackup& unchanged = Run(differentTimes);
+  EXPECT_EQ(SortedFileNames(unchanged.CopySuccessFileList()), TNames{});
+  EXPECT_EQ(unchanged.DeleteFileCount(), 0);
+
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Title);
+    Write(c.Name, std::string("second ") + c.Title);
+    TBackup& backup = Run(differentTimes);
+    EXPECT_EQ(SortedFileNames(backup.CopySuccessFileList()), TNames{FSource + "/" + c.Name});
+    EXPECT_EQ(backup.DeleteFileCount(), 0);
+    EXPECT_EQ(MemberNames(FArchive), all);
+    EXPECT_EQ(MemberText(FArchive, c.Name), std::string("second ") + c.Title);
+  }
+  EXPECT_EQ(MemberText(FArchive, "a/b.txt"), "second the folder that name looks like");
+}
+
+// An archive made on Windows separates folders with "\": its members still match their
+// files, and mirroring removes the member of a file gone from the source.
+TEST_F(ZipStepTest, ArchiveFromWindowsMatchesByBackslashFolders) {
+  fs::create_directories(FDest);
+  {
+    TMyZipFile zip;
+    zip.Create(FArchive);
+    const std::string kept = Write("sub/deep/kept.txt", "kept");
+    const std::string gone = FTemp / "gone.txt";
+    test::WriteBytes(gone, "gone");
+    ASSERT_EQ(zip.AddFile(kept, "sub\\deep\\kept.txt"), 0);
+    ASSERT_EQ(zip.AddFile(gone, "sub\\gone.txt"), 0);
+    zip.Close();
+  }
+  TBackup& backup = Run(Mirroring);
+  EXPECT_EQ(SortedFileNames(backup.CopySuccessFileList()), TNames{});
+  EXPECT_EQ(backup.DeleteFileCount(), 1);
+  EXPECT_EQ(MemberNames(FArchive), TNames{"sub\\deep\\kept.txt"});
+}
+
+// The plain working copy of an encrypted archive is this run's alone, readable by its
+// owner only, in the work folder; it is gone however the run ends, and what a killed run
+// left there goes with the next run.
+TEST_F(ZipStepTest, WorkingCopyIsPrivateToItsRunAndNeverStays) {
+  Write("a.txt", "alpha");
+  Run(Encrypted);
+  Write("a.txt", "alpha two");
+  const std::string abandoned = std::string(kWorkFilePrefix) + "123." + std::to_string(EndedProcessId()) + ".tmp";
+  const std::string live = std::string(kWorkFilePrefix) + "456." + std::to_string(::getppid()) + ".tmp";
+  test::WriteBytes(FWork + "/" + abandoned, "PK plain leftover");
+  test::WriteBytes(FWork + "/" + live, "PK another run's");
+
+  TBackup& first = NewRun(Encrypted);
+  first.Prepare();
+  const std::string working = first.InfoAndFileList()[0].CipherArchiveTempFileName;
+  EXPECT_EQ(fs::path(working).parent_path(), fs::path(FWork));
+  EXPECT_TRUE(IsTemporaryName(fs::path(working).filename().string(), kWorkFilePrefix)) << working;
+  EXPECT_TRUE(working.ends_with("." + std::to_string(::getpid()) + ".tmp")) << working;
+  EXPECT_EQ(test::ModeOf(working), 0600u);
+  EXPECT_FALSE(fs::exists(FWork + "/" + abandoned));
+  EXPECT_TRUE(fs::exists(FWork + "/" + live));
+
+  // A second run at the same moment gets a working copy of its own.
+  TBackupInfo other;
+  other.SourceFolder = FSource;
+  other.DestFolder = FDest;
+  other.IsArchiver = true;
+  other.ArchiverMode = amIncrement;
+  Encrypted(other);
+  TBackup second;
+  second.SetIsSilent(true);
+  second.SetWorkDir(FWork);
+  second.SetZipStep(&FStep);
+  second.AddBackupInfo(other);
+  second.Prepare();
+  const std::string otherWorking = second.InfoAndFileList()[0].CipherArchiveTempFileName;
+  EXPECT_NE(otherWorking, working);
+  EXPECT_TRUE(fs::exists(working));
+
+  // A run that ends before its zip step (an error, a stop) still takes its copy along.
+  FBackup.reset();
+  EXPECT_FALSE(fs::exists(working));
+  second.Backup();
+  EXPECT_FALSE(fs::exists(otherWorking));
+  EXPECT_EQ(TemporariesBeside(FArchive), TNames{});
+  fs::remove(FWork + "/" + live);
+  EXPECT_TRUE(fs::is_empty(FWork));
+}
+
+// An entry that copies every file without mirroring never lists its archive; an update
+// still starts from it, so the members of files not copied this run stay.
+TEST_F(ZipStepTest, EncryptedUpdateWithoutAListingKeepsTheOtherMembers) {
+  const auto always = [](TBackupInfo& info) {
+    info.IsCipher = true;
+    info.CipherKey = "key";
+    info.BackupCondition.BackupType = btAlways;
+  };
+  Write("a.txt", "alpha");
+  Write("sub/b.txt", "bravo");
+  Run(always);
+  fs::remove(fs::path(FSource) / "sub/b.txt");
+  Write("a.txt", "alpha two");
+  Write("c.txt", "charlie");
+  Run(always);
+  const std::string plain = FTemp / "plain.zip";
+  CipherDecodeFile(FArchive, plain, "key");
+  EXPECT_EQ(MemberNames(plain), (TNames{"a.txt", "c.txt", "sub/b.txt"}));
+  EXPECT_EQ(MemberText(plain, "a.txt"), "alpha two");
+  EXPECT_EQ(MemberText(plain, "sub/b.txt"), "bravo");
+  EXPECT_TRUE(fs::is_empty(FWork));
+}
+
+// A new archive is never more open than the entry's source folder; a private one's
+// archive, its history copies and their folders are their owner's alone.
+TEST_F(ZipStepTest, ArchiveAndHistoryAreNoMoreOpenThanTheSource) {
+  const std::string history = FTemp / "history";
+  const auto withHistory = [&](TBackupInfo& info) {
+    Encrypted(info);
+    info.IsOverrideHistory = true;
+    info.IsOverrideHistoryFolder = true;
+    info.OverrideHistoryFolder = history;
+    info.OverrideHistoryFormat = "'old'";
+  };
+  for (const bool isPrivate : {false, true}) {
+    SCOPED_TRACE(isPrivate ? "private source" : "open source");
+    fs::remove_all(FDest);
+    fs::remove_all(history);
+    fs::permissions(FSource, fs::perms(isPrivate ? 0700 : 0755));
+    Write("sub/a.txt", "alpha");
+    Run([](TBackupInfo& info) { info.ArchiverMode = amFull; });
+    EXPECT_EQ(test::ModeOf(FArchive), isPrivate ? 0600u : 0644u);
+    fs::remove(FArchive);
+    Run(withHistory);
+    EXPECT_EQ(test::ModeOf(FArchive), isPrivate ? 0600u : 0644u);
+    Write("sub/a.txt", "alpha two");
+    Run(withHistory);
+    EXPECT_EQ(test::ModeOf(history + "/old/sub/a.txt"), 0600u);
+    // Never more open than the source folder (less, where the umask says so).
+    EXPECT_EQ(test::ModeOf(history + "/old/sub") & 077 & ~(isPrivate ? 0u : 055u), 0u);
+    EXPECT_EQ(test::ModeOf(history + "/old") & 077 & ~(isPrivate ? 0u : 055u), 0u);
+  }
+}
+
+// The history of extracted members keeps the folder layout, with the marker in the dated
+// folder and in the folder that receives the copy; an encrypted entry's copy is encrypted
+// and never lies plain in the history folder or the work folder.
+TEST_F(ZipStepTest, HistoryOfMembersKeepsTheLayoutWithMarkers) {
+  const std::string history = FTemp / "history";
+  for (const bool isEncrypted : {false, true}) {
+    SCOPED_TRACE(isEncrypted ? "encrypted" : "plain");
+    fs::remove_all(FDest);
+    fs::remove_all(history);
+    const auto withHistory = [&](TBackupInfo& info) {
+      if (isEncrypted) Encrypted(info);
+      Mirroring(info);
+      info.IsOverrideHistory = true;
+      info.IsOverrideHistoryFolder = true;
+      info.OverrideHistoryFolder = history;
+      info.OverrideHistoryFormat = "'世代'\\yyyy";
+    };
+    Write("top.txt", "top");
+    Write("sub/deep/x.txt", "old x");
+    Write("sub/gone.txt", "gone");
+    Run(withHistory);
+    Write("top.txt", "top two");
+    Write("sub/deep/x.txt", "new and longer x");
+    fs::remove(fs::path(FSource) / "sub/gone.txt");
+    TBackup& backup = Run(withHistory);
+    ASSERT_EQ(backup.ErrorFileList().Count(), 0);
+
+    const std::string dated = history + "/世代/" + FormatDateTime("yyyy", backup.HistoryTime());
+    const auto marked = [&](const std::string& folder) {
+      return fs::exists(folder + "/" + std::string(kHistoryMarkerName));
+    };
+    EXPECT_TRUE(marked(dated));
+    EXPECT_TRUE(marked(dated + "/sub/deep"));
+    EXPECT_TRUE(marked(dated + "/sub"));  // it receives gone.txt
+    EXPECT_FALSE(marked(history + "/世代"));  // only on the way to the dated folder
+    const std::map<std::string, std::string> copies = {
+        {"top.txt", "top"}, {"sub/deep/x.txt", "old x"}, {"sub/gone.txt", "gone"}};
+    for (const auto& [name, text] : copies) {
+      const std::string path = dated + "/" + name;
+      ASSERT_TRUE(fs::exists(path)) << name;
+      EXPECT_EQ(test::ModeOf(path), 0600u) << name;
+      if (isEncrypted) {
+        EXPECT_NE(test::ReadBytes(path), text) << name;
+        CipherDecodeFile(path, FTemp / "back", "鍵 secret");
+        EXPECT_EQ(test::ReadBytes(FTemp / "back"), text) << name;
+      } else {
+        EXPECT_EQ(test::ReadBytes(path), text) << name;
+      }
+    }
+    EXPECT_TRUE(fs::is_empty(FWork));
+    for (const auto& entry : fs::recursive_directory_iterator(history)) {
+      EXPECT_FALSE(IsTemporaryName(entry.path().filename().string(), kHistoryTempPrefix))
+          << entry.path();
+    }
+  }
 }
 
 }  // namespace
