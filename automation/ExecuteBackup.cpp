@@ -310,6 +310,12 @@ bool TBackupRunner::CheckEntry(TBackupInfo& info, const TRunSwitches& switches,
            info.Title);
       return false;
     }
+    // Replaced members can only go to a separate folder: an archive has no place for
+    // dated history beside them, and the run would replace them without keeping them.
+    if (info.IsArchiver && !info.IsOverrideHistoryFolder) {
+      Fail(result, beOverrideHistoryFolder, kArchiverHistoryFolderMessage, info.Title);
+      return false;
+    }
   }
   return true;
 }

@@ -214,6 +214,49 @@ TEST_F(ExecuteBackupTest, NestedDestinationsAreRefusedBeforeAnythingIsWritten) {
   }
 }
 
+// A zip entry keeps history only in a separate folder: with history in its destination it
+// would replace members without keeping them, so the entry is left out (the others run),
+// as one whose history folder is unusable.
+TEST_F(ExecuteBackupTest, ZipEntryWithHistoryNeedsASeparateFolder) {
+  struct TCase {
+    const char* Title;
+    bool IsHistoryFolder;
+    TArchiverMode Mode;
+    TErrorNoBeforBackup ErrorNo;
+    std::string Message;
+  };
+  const TCase cases[] = {
+      {"history beside the archive", false, amIncrement, beOverrideHistoryFolder,
+       "圧縮と世代管理を同時に使う場合は別フォルダに保存の設定にしてください\r\n[entry1]"},
+      {"history in a separate folder", true, amIncrement, beNoError, ""},
+      {"full mode", true, amFull, beArchiverFullAndGeneration,
+       "圧縮機能を使用していてフルバックアップモードの場合、世代管理機能は使用できません\r\n"
+       "世代管理する場合は増分バックアップを選択してください\r\n[entry1]"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Title);
+    fs::remove_all(FRoot + "/zip");
+    fs::remove_all(FRoot + "/other");
+    FEntries.Clear();
+    TBackupInfo& zip = Add(FRoot + "/src1", FRoot + "/zip", true);
+    zip.IsArchiver = true;
+    zip.ArchiverMode = c.Mode;
+    zip.IsOverrideHistory = true;
+    zip.IsOverrideHistoryFolder = c.IsHistoryFolder;
+    zip.InputOverrideHistoryFolder = FRoot + "/history";
+    Add(FRoot + "/src2", FRoot + "/other");
+    const TRunResult result = Run(false);
+    EXPECT_TRUE(result.IsRun);
+    EXPECT_EQ(result.ErrorNo, c.ErrorNo);
+    EXPECT_EQ(ReadBytes(FRoot + "/other/new2.txt"), "2");
+    EXPECT_EQ(fs::exists(FRoot + "/zip/Backup.zip"), c.ErrorNo == beNoError);
+    if (c.ErrorNo != beNoError) {
+      ASSERT_EQ(result.Messages.size(), 1u);
+      EXPECT_EQ(result.Messages[0], c.Message);
+    }
+  }
+}
+
 // An empty mount folder of a drive that is not mounted is a missing source: the entry is
 // left out, so its mirroring deletes nothing, while the other entries run.
 TEST_F(ExecuteBackupTest, SourceOnAnUnmountedDriveIsMissing) {
