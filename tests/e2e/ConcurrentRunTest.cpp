@@ -87,5 +87,64 @@ TEST_F(ConcurrentRunTest, TwoRunsOfOneSettingsFileLeaveWholeCopiesAndBothLogReco
   }
 }
 
+// Two settings files with an encrypted zip entry each, run at the same moment: each run
+// works on a plain copy of its own in the user's work folder, so each archive decrypts
+// with its own key to exactly its own files, and no plain copy is left anywhere.
+TEST_F(ConcurrentRunTest, EncryptedArchivesOfTwoSettingsFilesStayApart) {
+  constexpr int kRounds = 3;
+  const std::string cache = FDir / "cache";
+  const TEnvVars vars = {{"XDG_CACHE_HOME", cache}};
+  struct TSide {
+    std::string Name, Key;
+    TTree Tree;
+  };
+  TSide sides[] = {{"a", "鍵 A", {}}, {"b", "key B", {}}};
+  for (TSide& side : sides) {
+    WriteEnvFile(FDir / (side.Name + ".env"), FDir / (side.Name + ".log"), 0);
+    TBackupInfoList list;
+    auto zip = MakeEntry("archive " + side.Name, FDir / ("src-" + side.Name), FDir / ("zip-" + side.Name));
+    zip->BackupCondition.IsMirroring = true;
+    zip->IsArchiver = true;
+    zip->ArchiverMode = amIncrement;
+    zip->IsCipher = true;
+    zip->CipherKey = side.Key;
+    list.Add(std::move(zip));
+    WriteSettingsFile(FDir / (side.Name + ".lbk"), list);
+  }
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    for (TSide& side : sides) {
+      side.Tree.clear();
+      for (int i = 0; i < 40; ++i) {
+        if ((i + round) % 7 == 0) continue;  // some files go, others come back
+        side.Tree[side.Name + std::to_string(i % 4) + "/f" + std::to_string(i) + ".txt"] =
+            side.Name + std::string(100 + (i * 53 + round * 31) % 3000, static_cast<char>('a' + round));
+      }
+      side.Tree["big-" + side.Name + ".bin"] = std::string((2 << 20) + round, side.Name[0]);
+      std::error_code error;
+      fs::remove_all(FDir / ("src-" + side.Name), error);
+      WriteTree(FDir / ("src-" + side.Name), side.Tree);
+    }
+    TKivProcess first(FDir / "a.lbk", FDir / "a.env", FDir / "first", vars, false);
+    TKivProcess second(FDir / "b.lbk", FDir / "b.env", FDir / "second", vars, false);
+    const TRunResult a = first.Wait();
+    const TRunResult b = second.Wait();
+    EXPECT_EQ(a.ExitCode, 0) << a.Out << a.Err;
+    EXPECT_EQ(b.ExitCode, 0) << b.Out << b.Err;
+
+    for (const TSide& side : sides) {
+      SCOPED_TRACE("settings " + side.Name);
+      TTree members;
+      ASSERT_NO_THROW(members = DecryptedMembers(FDir / ("zip-" + side.Name + "/Backup.zip"), side.Key,
+                                                 FDir / "check.zip"));
+      EXPECT_TRUE(members == side.Tree) << "archive differs from its own source";
+    }
+    EXPECT_EQ(Join(FilesBelow(cache)), "") << "plain working copies left behind";
+    EXPECT_EQ(Join(PlainArchives(FDir.Path().string(), {"src-a", "src-b"})), "");
+    EXPECT_EQ(Join(TemporaryFiles(FDir.Path().string())), "") << "temporary files left behind";
+    if (HasFailure()) break;
+  }
+}
+
 }  // namespace
 }  // namespace kiv

@@ -361,6 +361,101 @@ TEST_P(CrashConsistencyTest, KilledRunLeavesWholeVersionsAndTheNextRunCompletes)
   }
 }
 
+// An encrypted zip entry works on a plain copy of its archive. Killed at any moment, the
+// run leaves that copy only in the user's work folder, readable by its owner alone, and
+// the next run removes it: afterwards no plain archive lies anywhere, the archive
+// decrypts to the source, and the history holds only encrypted copies.
+TEST(KilledEncryptedZipRunTest, LeavesNoPlainCopyAfterTheNextRun) {
+  if (FaultShimPath().empty()) GTEST_SKIP() << "this build has no fault library";
+  constexpr int kKillPoints = 8;
+  constexpr const char* kKey = "鍵 zip";
+  TScratchDir dir;
+  const std::string source = dir / "src";
+  const std::string dest = dir / "dst";
+  const std::string history = dir / "history";
+  const std::string cache = dir / "cache";
+  const std::string saved = dir / "saved";
+  const TEnvVars vars = {{"XDG_CACHE_HOME", cache}};
+  WriteEnvFile(dir / "run.env", dir / "Log.txt", 3);
+  {
+    auto info = MakeEntry("encrypted zip", source, dest);
+    info->BackupCondition.IsMirroring = true;
+    info->IsArchiver = true;
+    info->ArchiverMode = amIncrement;
+    info->IsCipher = true;
+    info->CipherKey = kKey;
+    info->IsOverrideHistory = true;
+    info->IsOverrideHistoryFolder = true;
+    info->InputOverrideHistoryFolder = history;
+    info->OverrideHistoryFormat = kHistoryFormat;
+    TBackupInfoList list;
+    list.Add(std::move(info));
+    WriteSettingsFile(dir / "run.lbk", list);
+  }
+  const auto run = [&](const TEnvVars& extra) {
+    TEnvVars all = vars;
+    all.insert(all.end(), extra.begin(), extra.end());
+    return RunKivBackup(dir / "run.lbk", dir / "run.env", dir / "run", all, true);
+  };
+  TSourceModel model = FirstSource();
+  WriteSource(source, model);
+  const TTree old = ReadTree(source);
+  ASSERT_EQ(run({}).ExitCode, 0);
+  WriteSource(source, Changed(model, 1));
+  const TTree fresh = ReadTree(source);
+  CopyTreeExactly(dest, saved);
+  // The run under test must not share a history folder with the prepared one.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+
+  const auto restore = [&] {
+    CopyTreeExactly(saved, dest);
+    std::error_code error;
+    fs::remove_all(history, error);
+    fs::create_directories(history);
+  };
+  // No plain archive outside the sources and the work folder, and no history copy that is
+  // a plain old version.
+  const auto checkNothingPlainOutside = [&] {
+    EXPECT_EQ(Join(PlainArchives(dir.Path().string(), {"src", "saved", "cache"})), "");
+    for (const std::string& path : FilesBelow(history)) {
+      if (fs::path(path).filename() == kHistoryMarker) continue;
+      const auto original = old.find(OriginalOf(path));
+      EXPECT_TRUE(original == old.end() || original->second.empty() ||
+                  test::ReadBytes(history + "/" + path) != original->second)
+          << "plain history copy " << path;
+    }
+  };
+
+  restore();
+  const TRunResult counted = run({{"KIV_FAULT_COUNT_FILE", dir / "count"}});
+  ASSERT_EQ(counted.ExitCode, 0) << counted.Out << counted.Err;
+  const long calls = std::atol(test::ReadBytes(dir / "count").c_str());
+  ASSERT_GT(calls, kKillPoints);
+  int leftPlainCopies = 0;
+  for (int point = 0; point < kKillPoints; ++point) {
+    const long killAt = 1 + point * (calls - 1) / (kKillPoints - 1);
+    SCOPED_TRACE("killed before disk call " + std::to_string(killAt) + " of " +
+                 std::to_string(calls));
+    restore();
+    run({{"KIV_FAULT_KILL_AT", std::to_string(killAt)}});
+    checkNothingPlainOutside();
+    // What the kill left in the work folder is its owner's alone.
+    for (const std::string& path : FilesBelow(cache)) {
+      ++leftPlainCopies;
+      EXPECT_EQ(test::ModeOf(cache + "/" + path) & 077, 0u) << path;
+    }
+    const TRunResult next = run({});
+    EXPECT_EQ(next.ExitCode, 0) << next.Out << next.Err;
+    EXPECT_EQ(Join(FilesBelow(cache)), "") << "plain working copies left behind";
+    checkNothingPlainOutside();
+    TTree members;
+    ASSERT_NO_THROW(members = DecryptedMembers(dest + "/Backup.zip", kKey, dir / "check.zip"));
+    EXPECT_TRUE(members == fresh) << "archive members differ from the source";
+    if (HasFailure()) break;
+  }
+  EXPECT_GT(leftPlainCopies, 0) << "no kill hit a run while it had its plain copy";
+}
+
 const TScenario kScenarios[] = {
     {"PlainCopy", false, false, false, 2, 12},
     {"Mirroring", true, false, false, 2, 14},

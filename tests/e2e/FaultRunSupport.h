@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -18,6 +19,8 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "archive/MyZipFile.h"
+#include "crypto/CipherKivBackupUnit.h"
 #include "platform/TextCodec.h"
 #include "log/MemorySavingLog.h"
 #include "settings/BackupInfoListFile.h"
@@ -249,6 +252,54 @@ inline std::vector<std::string> TemporaryFiles(const std::string& root) {
     if (IsTemporaryName(it->path().filename().string())) {
       found.push_back(fs::relative(it->path(), root).string());
     }
+  }
+  return found;
+}
+
+// The members of the encrypted archive Path under Key, by name; Scratch is a file the
+// plain copy goes through. Throws when the archive does not decrypt to a readable one.
+inline TTree DecryptedMembers(const std::string& path, const std::string& key,
+                              const std::string& scratch) {
+  CipherDecodeFile(path, scratch, key);
+  TTree members;
+  {
+    TMyZipFile zip;
+    zip.OpenRead(scratch);
+    for (int index = 0; index < static_cast<int>(zip.Members().size()); ++index) {
+      members[zip.Members()[static_cast<size_t>(index)].Name] = zip.ReadMember(index);
+    }
+  }
+  fs::remove(scratch);
+  return members;
+}
+
+// The plain zip archives anywhere below Root except below the folders Except (relative to
+// Root): files that begin with a zip member's signature.
+inline std::vector<std::string> PlainArchives(const std::string& root,
+                                              const std::vector<std::string>& except) {
+  std::vector<std::string> found;
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(root, error);
+       it != fs::recursive_directory_iterator(); it.increment(error)) {
+    const std::string relative = fs::relative(it->path(), root).string();
+    if (std::find(except.begin(), except.end(), relative) != except.end()) {
+      it.disable_recursion_pending();
+      continue;
+    }
+    if (it->is_regular_file(error) && test::ReadBytes(it->path().string()).starts_with("PK\x03\x04")) {
+      found.push_back(relative);
+    }
+  }
+  return found;
+}
+
+// The regular files anywhere below Root, relative to it.
+inline std::vector<std::string> FilesBelow(const std::string& root) {
+  std::vector<std::string> found;
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(root, error);
+       it != fs::recursive_directory_iterator(); it.increment(error)) {
+    if (it->is_regular_file(error)) found.push_back(fs::relative(it->path(), root).string());
   }
   return found;
 }
