@@ -1,6 +1,7 @@
 // The zip reader on arbitrary bytes: end records, Zip64 records and extra fields, member
-// headers and data of any shape. A damaged archive must be refused with a message, never
-// read out of bounds, allocate what its numbers claim or write outside the target folder.
+// headers and data of any shape, names with either separator. A damaged archive must be
+// refused with a message, never read out of bounds, allocate what its numbers claim or
+// write outside the target folder.
 // Removing a member from an archive that opened must leave one that opens again.
 
 #include <cstddef>
@@ -26,6 +27,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       try {
         zip.ReadMember(static_cast<int>(i));
         if (zip.IndexOf(names[i]) < 0) __builtin_trap();  // a listed name is found again
+        // A safe name, split into folder and file as the listing splits it and joined
+        // again with "/", finds its member: the records of a listing match their members.
+        const bool isBackslash = zip.IsBackslashSeparated();
+        if (kiv::IsSafeMemberName(names[i], isBackslash)) {
+          std::string folder, file;
+          kiv::SplitMemberName(names[i], isBackslash, folder, file);
+          if (zip.IndexOf(folder.empty() ? file : folder + "/" + file) < 0) __builtin_trap();
+        }
         const std::string written = zip.ExtractToFolder(names[i], folder);
         // Whatever was written lies inside the folder.
         if (written.compare(0, folder.size() + 1, folder + "/") != 0) __builtin_trap();
