@@ -62,6 +62,12 @@ constexpr uint32_t kFirstDosDateTime = (((0u << 9) | (1u << 5) | 1u) << 16);
 constexpr uint32_t kLastDosDateTime =
     (((127u << 9) | (12u << 5) | 31u) << 16) | ((23u << 11) | (59u << 5) | 29u);
 
+// Adds Name to the counts of names holding each separator.
+void CountSeparators(const std::string& name, size_t& slashNames, size_t& backslashNames) {
+  if (name.find('/') != std::string::npos) ++slashNames;
+  if (name.find('\\') != std::string::npos) ++backslashNames;
+}
+
 bool IsSeparator(char c, bool isBackslashSeparated) {
   return c == '/' || (isBackslashSeparated && c == '\\');
 }
@@ -251,6 +257,7 @@ void TMyZipFile::Create(const std::string& path) {
   FIsWrite = true;
   FMembers.clear();
   FDataEnd = 0;
+  MembersChanged();
 }
 
 void TMyZipFile::ReadDirectory() {
@@ -337,28 +344,49 @@ void TMyZipFile::ReadDirectory() {
     FMembers.push_back(std::move(member));
   }
   FDataEnd = dirOffset;
+  MembersChanged();
 }
 
-bool TMyZipFile::IsBackslashSeparated() const {
-  bool hasBackslash = false;
-  for (const TZipMember& member : FMembers) {
-    if (member.Name.find('/') != std::string::npos) return false;
-    hasBackslash = hasBackslash || member.Name.find('\\') != std::string::npos;
+void TMyZipFile::MembersChanged() {
+  FSlashNames = 0;
+  FBackslashNames = 0;
+  for (const TZipMember& member : FMembers) CountSeparators(member.Name, FSlashNames, FBackslashNames);
+  FIsIndexed = false;
+  FExactIndex.clear();
+  FKeyIndex.clear();
+}
+
+void TMyZipFile::MemberAdded(const TZipMember& member) {
+  const bool wasBackslash = IsBackslashSeparated();
+  CountSeparators(member.Name, FSlashNames, FBackslashNames);
+  if (!FIsIndexed) return;
+  if (IsBackslashSeparated() != wasBackslash) {
+    FIsIndexed = false;  // every key changes with the convention
+    return;
   }
-  return hasBackslash;
+  const size_t index = FMembers.size() - 1;
+  FExactIndex.emplace(member.Name, index);
+  FKeyIndex.emplace(KeyOf(member.Name), index);
 }
 
 int TMyZipFile::IndexOf(std::string_view name) const {
+  if (!FIsIndexed) {
+    FExactIndex.clear();
+    FKeyIndex.clear();
+    FExactIndex.reserve(FMembers.size() * 2);
+    FKeyIndex.reserve(FMembers.size() * 2);
+    for (size_t i = 0; i < FMembers.size(); ++i) {
+      FExactIndex.emplace(FMembers[i].Name, i);  // the first member of a name wins
+      FKeyIndex.emplace(KeyOf(FMembers[i].Name), i);
+    }
+    FIsIndexed = true;
+  }
   // A member stored under exactly that name is its file's, also beside a case twin.
-  for (size_t i = 0; i < FMembers.size(); ++i) {
-    if (FMembers[i].Name == name) return static_cast<int>(i);
+  if (const auto it = FExactIndex.find(std::string(name)); it != FExactIndex.end()) {
+    return static_cast<int>(it->second);
   }
-  const bool isBackslash = IsBackslashSeparated();
-  const std::string key = MemberNameKey(name, isBackslash);
-  for (size_t i = 0; i < FMembers.size(); ++i) {
-    if (MemberNameKey(FMembers[i].Name, isBackslash) == key) return static_cast<int>(i);
-  }
-  return -1;
+  const auto it = FKeyIndex.find(KeyOf(name));
+  return it == FKeyIndex.end() ? -1 : static_cast<int>(it->second);
 }
 
 void TMyZipFile::DeleteHeader(const std::string& fileName) { DeleteHeaders({fileName}); }
@@ -456,6 +484,7 @@ void TMyZipFile::DeleteHeaders(const std::vector<std::string>& names) {
     ++kept;
   }
   FMembers.resize(kept);
+  MembersChanged();
 }
 
 int TMyZipFile::AddFile(const std::string& source, const std::string& name, uint32_t attr) {
@@ -561,6 +590,7 @@ int TMyZipFile::AddFile(const std::string& source, const std::string& name, uint
   }
   FDataEnd += written;
   FMembers.push_back(std::move(member));
+  MemberAdded(FMembers.back());
   return 0;
 }
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "settings/DateTime.h"
@@ -76,7 +77,7 @@ class TMyZipFile {
   const std::vector<TZipMember>& Members() const { return FMembers; }
   // The archive's convention at this moment (see MemberNameKey): no name holds a "/" and
   // some name holds a "\".
-  bool IsBackslashSeparated() const;
+  bool IsBackslashSeparated() const { return FSlashNames == 0 && FBackslashNames > 0; }
   // MemberNameKey of Name under the archive's convention.
   std::string KeyOf(std::string_view name) const {
     return MemberNameKey(name, IsBackslashSeparated());
@@ -120,6 +121,11 @@ class TMyZipFile {
   uint64_t DataOffset(const TZipMember& member);
   void ReadAt(uint64_t offset, void* buffer, size_t size);
   void WriteAt(uint64_t offset, const void* buffer, size_t size);
+  // After members came or went: counts the names with each separator again and forgets
+  // the lookup tables.
+  void MembersChanged();
+  // After the newest member was added: counts its separators and keeps the tables.
+  void MemberAdded(const TZipMember& member);
   [[noreturn]] void FailRead() const;
   [[noreturn]] void FailSystem(const std::string& what, int err) const;
 
@@ -128,6 +134,13 @@ class TMyZipFile {
   std::string FPath;
   std::vector<TZipMember> FMembers;
   uint64_t FDataEnd = 0;  // end of the member data: where the next member and the directory go
+  size_t FSlashNames = 0;      // members whose name holds a "/"
+  size_t FBackslashNames = 0;  // members whose name holds a "\"
+  // Lookup tables of IndexOf, built on its first call (a history-keeping run looks up
+  // every member it replaces): stored name, and key, to the first member of each.
+  mutable std::unordered_map<std::string, size_t> FExactIndex;
+  mutable std::unordered_map<std::string, size_t> FKeyIndex;
+  mutable bool FIsIndexed = false;
   void* FStream = nullptr;  // the deflate state, kept between members
 };
 
