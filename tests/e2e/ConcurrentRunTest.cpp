@@ -139,7 +139,7 @@ TEST_F(ConcurrentRunTest, EncryptedArchivesOfTwoSettingsFilesStayApart) {
                                                  FDir / "check.zip"));
       EXPECT_TRUE(members == side.Tree) << "archive differs from its own source";
     }
-    EXPECT_EQ(Join(FilesBelow(cache)), "") << "plain working copies left behind";
+    EXPECT_TRUE(ReadTree(cache).empty()) << "plain working copies left behind";
     EXPECT_EQ(Join(PlainArchives(FDir.Path().string(), {"src-a", "src-b"})), "");
     EXPECT_EQ(Join(TemporaryFiles(FDir.Path().string())), "") << "temporary files left behind";
     if (HasFailure()) break;

@@ -417,11 +417,10 @@ TEST(KilledEncryptedZipRunTest, LeavesNoPlainCopyAfterTheNextRun) {
   // a plain old version.
   const auto checkNothingPlainOutside = [&] {
     EXPECT_EQ(Join(PlainArchives(dir.Path().string(), {"src", "saved", "cache"})), "");
-    for (const std::string& path : FilesBelow(history)) {
+    for (const auto& [path, bytes] : ReadTree(history)) {
       if (fs::path(path).filename() == kHistoryMarker) continue;
       const auto original = old.find(OriginalOf(path));
-      EXPECT_TRUE(original == old.end() || original->second.empty() ||
-                  test::ReadBytes(history + "/" + path) != original->second)
+      EXPECT_TRUE(original == old.end() || original->second.empty() || bytes != original->second)
           << "plain history copy " << path;
     }
   };
@@ -440,13 +439,13 @@ TEST(KilledEncryptedZipRunTest, LeavesNoPlainCopyAfterTheNextRun) {
     run({{"KIV_FAULT_KILL_AT", std::to_string(killAt)}});
     checkNothingPlainOutside();
     // What the kill left in the work folder is its owner's alone.
-    for (const std::string& path : FilesBelow(cache)) {
+    for (const auto& [path, bytes] : ReadTree(cache)) {
       ++leftPlainCopies;
       EXPECT_EQ(test::ModeOf(cache + "/" + path) & 077, 0u) << path;
     }
     const TRunResult next = run({});
     EXPECT_EQ(next.ExitCode, 0) << next.Out << next.Err;
-    EXPECT_EQ(Join(FilesBelow(cache)), "") << "plain working copies left behind";
+    EXPECT_TRUE(ReadTree(cache).empty()) << "plain working copies left behind";
     checkNothingPlainOutside();
     TTree members;
     ASSERT_NO_THROW(members = DecryptedMembers(dest + "/Backup.zip", kKey, dir / "check.zip"));

@@ -293,17 +293,6 @@ inline std::vector<std::string> PlainArchives(const std::string& root,
   return found;
 }
 
-// The regular files anywhere below Root, relative to it.
-inline std::vector<std::string> FilesBelow(const std::string& root) {
-  std::vector<std::string> found;
-  std::error_code error;
-  for (auto it = fs::recursive_directory_iterator(root, error);
-       it != fs::recursive_directory_iterator(); it.increment(error)) {
-    if (it->is_regular_file(error)) found.push_back(fs::relative(it->path(), root).string());
-  }
-  return found;
-}
-
 inline std::string Join(const std::vector<std::string>& items) {
   std::string text;
   for (const std::string& item : items) text += item + "\n";

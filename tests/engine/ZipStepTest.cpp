@@ -120,6 +120,13 @@ class ZipStepTest : public ::testing::Test {
     info.ArchiverMode = amFull;
     info.BackupCondition.BackupType = btAlways;
   }
+  // History in the separate folder FHistory, dated folders named by Format.
+  void KeepHistory(TBackupInfo& info, const char* format = "'old'") {
+    info.IsOverrideHistory = true;
+    info.IsOverrideHistoryFolder = true;
+    info.OverrideHistoryFolder = FHistory;
+    info.OverrideHistoryFormat = format;
+  }
   static void Encrypted(TBackupInfo& info) {
     info.IsCipher = true;
     info.CipherKey = "鍵 secret";
@@ -131,6 +138,7 @@ class ZipStepTest : public ::testing::Test {
   std::string FDest = FTemp / "dst";
   std::string FWork = FTemp / "work";
   std::string FArchive = FDest + "/Backup.zip";
+  std::string FHistory = FTemp / "history";
   TArchiveZipStep FStep;
   std::unique_ptr<TBackupInfo> FInfo;
   std::unique_ptr<TBackup> FBackup;
@@ -173,13 +181,10 @@ TEST_F(ZipStepTest, IncrementalWithMirroringReplacesAddsAndRemoves) {
 // History of a zip entry: replaced and removed members are extracted into the run's dated
 // folder below the separate history folder, which gets its marker.
 TEST_F(ZipStepTest, HistoryKeepsReplacedAndRemovedMembersWithAMarker) {
-  const std::string history = FTemp / "history";
+  const std::string& history = FHistory;
   const auto withHistory = [&](TBackupInfo& info) {
     Mirroring(info);
-    info.IsOverrideHistory = true;
-    info.IsOverrideHistoryFolder = true;
-    info.OverrideHistoryFolder = history;
-    info.OverrideHistoryFormat = "'old'";
+    KeepHistory(info);
   };
   Write("change.txt", "old");
   Write("sub/gone.txt", "gone");
@@ -507,13 +512,10 @@ TEST_F(ZipStepTest, EncryptedUpdateWithoutAListingKeepsTheOtherMembers) {
 // A new archive is never more open than the entry's source folder; a private one's
 // archive, its history copies and their folders are their owner's alone.
 TEST_F(ZipStepTest, ArchiveAndHistoryAreNoMoreOpenThanTheSource) {
-  const std::string history = FTemp / "history";
+  const std::string& history = FHistory;
   const auto withHistory = [&](TBackupInfo& info) {
     Encrypted(info);
-    info.IsOverrideHistory = true;
-    info.IsOverrideHistoryFolder = true;
-    info.OverrideHistoryFolder = history;
-    info.OverrideHistoryFormat = "'old'";
+    KeepHistory(info);
   };
   for (const bool isPrivate : {false, true}) {
     SCOPED_TRACE(isPrivate ? "private source" : "open source");
@@ -539,7 +541,7 @@ TEST_F(ZipStepTest, ArchiveAndHistoryAreNoMoreOpenThanTheSource) {
 // folder and in the folder that receives the copy; an encrypted entry's copy is encrypted
 // and never lies plain in the history folder or the work folder.
 TEST_F(ZipStepTest, HistoryOfMembersKeepsTheLayoutWithMarkers) {
-  const std::string history = FTemp / "history";
+  const std::string& history = FHistory;
   for (const bool isEncrypted : {false, true}) {
     SCOPED_TRACE(isEncrypted ? "encrypted" : "plain");
     fs::remove_all(FDest);
@@ -547,10 +549,7 @@ TEST_F(ZipStepTest, HistoryOfMembersKeepsTheLayoutWithMarkers) {
     const auto withHistory = [&](TBackupInfo& info) {
       if (isEncrypted) Encrypted(info);
       Mirroring(info);
-      info.IsOverrideHistory = true;
-      info.IsOverrideHistoryFolder = true;
-      info.OverrideHistoryFolder = history;
-      info.OverrideHistoryFormat = "'世代'\\yyyy";
+      KeepHistory(info, "'世代'\\yyyy");
     };
     Write("top.txt", "top");
     Write("sub/deep/x.txt", "old x");
