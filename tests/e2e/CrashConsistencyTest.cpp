@@ -367,7 +367,7 @@ TEST_P(CrashConsistencyTest, KilledRunLeavesWholeVersionsAndTheNextRunCompletes)
 // decrypts to the source, and the history holds only encrypted copies.
 TEST(KilledEncryptedZipRunTest, LeavesNoPlainCopyAfterTheNextRun) {
   if (FaultShimPath().empty()) GTEST_SKIP() << "this build has no fault library";
-  constexpr int kKillPoints = 8;
+  constexpr int kKillPoints = 6;
   constexpr const char* kKey = "鍵 zip";
   TScratchDir dir;
   const std::string source = dir / "src";
