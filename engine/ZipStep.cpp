@@ -168,16 +168,10 @@ void TArchiveZipStep::ExtractToHistory(TBackup& backup, const TBackupInfoAndFile
   const std::string workFolder = ParentOf(entry.CipherArchiveTempFileName);
   std::string plain;
   std::string sealed;
-  const auto discard = [&] {
-    if (!plain.empty()) FFs.DeleteFile(plain);
-    if (!sealed.empty()) FFs.DeleteFile(sealed);
-  };
   // The member is about to be replaced or removed: without its history copy the old
   // version would be lost, so any failure ends the step and the archive stays as it was.
   const auto check = [&](int code) {
-    if (code == 0) return;
-    discard();
-    throw MakeSystemError("世代管理フォルダにコピーできません", target, code);
+    if (code != 0) throw MakeSystemError("世代管理フォルダにコピーできません", target, code);
   };
   try {
     if (!info.IsCipher) {
@@ -186,7 +180,7 @@ void TArchiveZipStep::ExtractToHistory(TBackup& backup, const TBackupInfoAndFile
       check(FFs.Rename(plain, target));
       return;
     }
-    check(FFs.CreateUniqueFile(ParentOf(entry.CipherArchiveTempFileName), kWorkFilePrefix, plain));
+    check(FFs.CreateUniqueFile(workFolder, kWorkFilePrefix, plain));
     zip.ExtractToFile(index, plain);
     check(FFs.CreateUniqueFile(folder, kHistoryTempPrefix, sealed));
     if (!isAlwaysEncrypt && info.CipherKind == ctCipherDecode) {
@@ -198,7 +192,8 @@ void TArchiveZipStep::ExtractToHistory(TBackup& backup, const TBackupInfoAndFile
     plain.clear();
     check(FFs.Rename(sealed, target));
   } catch (...) {
-    discard();
+    if (!plain.empty()) FFs.DeleteFile(plain);
+    if (!sealed.empty()) FFs.DeleteFile(sealed);
     throw;
   }
 }
