@@ -63,7 +63,8 @@ std::unordered_set<std::string> MemberKeys(const TMyZipFile& zip) {
   return keys;
 }
 
-const std::string& KeyOf(const TBackupInfoAndFile& entry) {
+// The key the entry encrypts with: its own, else the one typed for the run.
+const std::string& CipherKeyOf(const TBackupInfoAndFile& entry) {
   return entry.BackupInfo->CipherKey.empty() ? entry.TempCipherKey() : entry.BackupInfo->CipherKey;
 }
 
@@ -184,9 +185,9 @@ void TArchiveZipStep::ExtractToHistory(TBackup& backup, const TBackupInfoAndFile
     zip.ExtractToFile(index, plain);
     check(FFs.CreateUniqueFile(folder, kHistoryTempPrefix, sealed));
     if (!isAlwaysEncrypt && info.CipherKind == ctCipherDecode) {
-      CipherDecodeFile(plain, sealed, KeyOf(entry));
+      CipherDecodeFile(plain, sealed, CipherKeyOf(entry));
     } else {
-      CipherEncodeFile(plain, sealed, KeyOf(entry));
+      CipherEncodeFile(plain, sealed, CipherKeyOf(entry));
     }
     FFs.DeleteFile(plain);
     plain.clear();
@@ -257,7 +258,7 @@ bool TArchiveZipStep::HasArchive(TBackupInfoAndFile& entry, const std::string& t
   if (FFs.Stat(target, stat) == 0 && stat.Size > 0) return true;  // decrypted by the scan
   const std::string archive = ArchivePathOf(*entry.BackupInfo);
   if (!FFs.Exists(archive)) return false;
-  CipherDecodeFileToPrivate(archive, target, KeyOf(entry));
+  CipherDecodeFileToPrivate(archive, target, CipherKeyOf(entry));
   return true;
 }
 
@@ -384,7 +385,7 @@ int TArchiveZipStep::FinishWorkingCopies(TBackup& backup) {
     int code = FFs.CreateUniqueFile(ParentOf(archive), TempPrefixOf(archive), temp);
     try {
       if (code == 0) {
-        CipherEncodeFile(working, temp, KeyOf(entry));
+        CipherEncodeFile(working, temp, CipherKeyOf(entry));
         FFs.SetMode(temp, mode);  // refused on FAT: no failure
         code = FFs.Rename(temp, archive);
       }
