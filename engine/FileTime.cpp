@@ -118,6 +118,19 @@ bool IsFileTimeDiffer(TFileTime a, TFileTime b) {
   return IsFileTimeNewer(a, b) || IsFileTimeNewer(b, a);
 }
 
+TFileTime ClampToDosRange(TFileTime time) {
+  // Far from both ends no zone lookup is needed: no zone is a day away from UTC.
+  constexpr int64_t kSafeFirst = 315619200;   // 1980-01-02 00:00 UTC
+  constexpr int64_t kSafeLast = 4354646400;   // 2107-12-30 00:00 UTC
+  int64_t seconds = 0;
+  int32_t nanoseconds = 0;
+  FileTimeToUnix(time, seconds, nanoseconds);
+  if (seconds >= kSafeFirst && seconds < kSafeLast) return time;
+  const TFileTime first = FileTimeFromLocal(EncodeDateTime(1980, 1, 1, 0, 0, 0));
+  const TFileTime last = FileTimeFromLocal(EncodeDateTime(2107, 12, 31, 23, 59, 58));
+  return time < first ? first : time > last ? last : time;
+}
+
 const TFileTimeConverter::TSlot& TFileTimeConverter::SlotOf(TSlot (&slots)[kSlots], int64_t day,
                                                            TOffsetAt offsetAt) {
   TSlot& slot = slots[static_cast<uint64_t>(day) % kSlots];

@@ -171,13 +171,17 @@ bool IsCopyNeeded(const TBackupInfo& info, const TFileInfo& source, const TFileI
   if (dest == nullptr) {
     return condition.IsNew;
   }
+  // The fast file-check database holds only times its date form can hold: a source file
+  // dated outside is compared as the database stored it.
+  const TFileTime sourceTime =
+      info.IsHighSpeedFileCheck ? ClampToDosRange(source.MTime) : source.MTime;
   // "Newer" wins over "different time": with both set, an older source is left alone.
   if (condition.IsTime) {
-    if (IsFileTimeNewer(source.MTime, dest->MTime)) {
+    if (IsFileTimeNewer(sourceTime, dest->MTime)) {
       return true;
     }
   } else if (condition.IsDifferTime) {
-    if (IsFileTimeDiffer(source.MTime, dest->MTime)) {
+    if (IsFileTimeDiffer(sourceTime, dest->MTime)) {
       return true;
     }
   }
