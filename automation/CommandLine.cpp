@@ -159,8 +159,9 @@ bool TCommandLineOptions::IsUnattended() const {
 
 std::string TCommandLineOptions::RunSettingsFile(const std::string& lastUsedFileName,
                                                  TFileSystem& fileSystem) const {
-  const std::string fileName =
-      RunFileName && !RunFileName->empty() ? *RunFileName : lastUsedFileName;
+  const std::string fileName = RunFileName && !RunFileName->empty() ? *RunFileName
+                               : !SettingsFiles.empty()              ? SettingsFiles.back()
+                                                                     : lastUsedFileName;
   return IsExistingFile(fileSystem, fileName) ? fileName : std::string();
 }
 

@@ -152,9 +152,10 @@ struct TCommandLineOptions {
   // "PREVIEW" or "RESETFILELISTDB" (which show or hide windows).
   bool IsUnattended() const;
 
-  // The settings file the actions run: RunFileName when given, else LastUsedFileName.
-  // Empty when that file does not exist: the run is then skipped, but the program still
-  // ends and power options still carry out their power action.
+  // The settings file the actions run: RunFileName when given, else the last plain
+  // settings-file argument (the file the command line opened, as "a.lbk -AUTO" means),
+  // else LastUsedFileName. Empty when that file does not exist: the run is then skipped,
+  // but the program still ends and power options still carry out their power action.
   std::string RunSettingsFile(const std::string& lastUsedFileName,
                               TFileSystem& fileSystem = TFileSystem::Default()) const;
 };
