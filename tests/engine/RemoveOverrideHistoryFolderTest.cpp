@@ -110,7 +110,8 @@ TEST_F(RemoveOverrideHistoryFolderTest, DeletesOnlyFoldersTheirMarkerNames) {
 
 // A backup disk mounted at another place (or whose mount folder was renamed) keeps its
 // history expiring: a marker naming a folder whose path below the mount point is this
-// folder's counts. Other paths, partial names and relative ones do not.
+// folder's counts, unless the place it names still holds that folder (then this one is a
+// copy). Other paths, partial names and relative ones do not.
 TEST_F(RemoveOverrideHistoryFolderTest, MarkersOfADiskMountedElsewhereStillCount) {
   const std::string disk = fs::weakly_canonical(FTemp.Path()).string() + "/now";
   fs::create_directories(disk);
@@ -128,6 +129,7 @@ TEST_F(RemoveOverrideHistoryFolderTest, MarkersOfADiskMountedElsewhereStillCount
       {"/media/u/OLDhist/FOLDER", false},       // only the end of a name
       {"hist/FOLDER", false},                   // not a full path
       {"/media/u/OLD/hist", false},            // its parent
+      {"ORIGINAL/hist/FOLDER", false},          // a copy: the original is still there
   };
   for (const bool isSeparate : {false, true}) {
     for (const bool isMounted : {true, false}) {
@@ -140,6 +142,10 @@ TEST_F(RemoveOverrideHistoryFolderTest, MarkersOfADiskMountedElsewhereStillCount
         std::string named = cases[i].Named;
         if (const size_t at = named.find("FOLDER"); at != std::string::npos) {
           named.replace(at, 6, name);
+        }
+        if (named.starts_with("ORIGINAL")) {
+          named.replace(0, 8, FTemp / "original");
+          fs::create_directories(named);
         }
         folders.push_back(MakeHistory(disk + "/hist/" + name, kMarkerTime, named));
       }
