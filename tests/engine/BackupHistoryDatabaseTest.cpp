@@ -67,6 +67,25 @@ class BackupHistoryDatabaseTest : public ::testing::Test {
     test::WriteBytes(FDB.FileName(), EncodeUtf16LELines(lines));
   }
 
+  // One run of FInfo, a fast-check entry from FSource to FDest, on the database as a run
+  // uses it (load, sort while copying, update); the relative names of the copied files.
+  TNames RunFastCheck() {
+    FInfo.SourceFolder = FSource;
+    FInfo.DestFolder = FDest;
+    FInfo.IsHighSpeedFileCheck = true;
+    FDB.Load();
+    TBackup backup;
+    backup.SetIsSilent(true);
+    backup.SetBackupHistoryDB(&FDB);
+    backup.AddBackupInfo(FInfo);
+    backup.Prepare();
+    EXPECT_FALSE(backup.IsStop());
+    FDB.StartSort();
+    backup.Backup();
+    FDB.UpdateAfterRun(backup.DeleteFileList(), backup.CopySuccessFileList());
+    return test::SortedRelativeNames(backup.CopySuccessFileList());
+  }
+
   TNames List(const std::string& folder, bool isSubFolder) {
     TFileInfoList list;
     FDB.ListFolder(folder, list, isSubFolder, &FInfo);
@@ -322,25 +341,9 @@ TEST_F(BackupHistoryDatabaseTest, ChooseFileNamePrefersTheCommandLine) {
 TEST_F(BackupHistoryDatabaseTest, RunTrustsTheDatabaseUntilItIsRebuilt) {
   Write(FSource, "a.txt", "alpha");
   Write(FSource, "sub/b.txt", "bravo");
-  FInfo.SourceFolder = FSource;
-  FInfo.DestFolder = FDest;
-  FInfo.IsHighSpeedFileCheck = true;
-  auto run = [&]() {
-    FDB.Load();
-    TBackup backup;
-    backup.SetIsSilent(true);
-    backup.SetBackupHistoryDB(&FDB);
-    backup.AddBackupInfo(FInfo);
-    backup.Prepare();
-    EXPECT_FALSE(backup.IsStop());
-    FDB.StartSort();
-    backup.Backup();
-    FDB.UpdateAfterRun(backup.DeleteFileList(), backup.CopySuccessFileList());
-    return backup.CopySuccessFileList().Count();
-  };
-  EXPECT_EQ(run(), 2);
+  EXPECT_EQ(RunFastCheck(), (TNames{"a.txt", "sub/b.txt"}));
   ASSERT_TRUE(fs::remove(FDest + "/sub/b.txt"));
-  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(RunFastCheck(), TNames{});
   EXPECT_FALSE(fs::exists(FDest + "/sub/b.txt"));
 
   FDB.Load();
@@ -349,7 +352,7 @@ TEST_F(BackupHistoryDatabaseTest, RunTrustsTheDatabaseUntilItIsRebuilt) {
   FDB.SetIsSilent(true);
   FDB.ResetBuilding();
   FDB.Save();
-  EXPECT_EQ(run(), 1);
+  EXPECT_EQ(RunFastCheck(), TNames{"sub/b.txt"});
   EXPECT_TRUE(fs::exists(FDest + "/sub/b.txt"));
 }
 
@@ -382,21 +385,7 @@ TEST_F(BackupHistoryDatabaseTest, FilesDatedOutsideTheStoredRangeAreNeitherRefus
     FileTimeToUnix(cases[i].Time, seconds, nanoseconds);
     ASSERT_TRUE(test::SetMTime(path, seconds, nanoseconds)) << cases[i].Name;
   }
-  FInfo.SourceFolder = FSource;
-  FInfo.DestFolder = FDest;
-  FInfo.IsHighSpeedFileCheck = true;
-  auto run = [&]() {
-    FDB.Load();
-    TBackup backup;
-    backup.SetIsSilent(true);
-    backup.SetBackupHistoryDB(&FDB);
-    backup.AddBackupInfo(FInfo);
-    backup.Prepare();
-    backup.Backup();
-    FDB.UpdateAfterRun(backup.DeleteFileList(), backup.CopySuccessFileList());
-    return test::SortedRelativeNames(backup.CopySuccessFileList());
-  };
-  EXPECT_EQ(run().size(), cases.size());
+  EXPECT_EQ(RunFastCheck().size(), cases.size());
   const std::vector<std::string> lines = SavedLines();
   for (size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(cases[i].Name);
@@ -408,10 +397,10 @@ TEST_F(BackupHistoryDatabaseTest, FilesDatedOutsideTheStoredRangeAreNeitherRefus
     EXPECT_EQ(*line, FDest + "/\t" + name + "\t4\t" + cases[i].Stored + "\t" +
                          line->substr(line->rfind('\t') + 1));
   }
-  EXPECT_EQ(run(), TNames{});
+  EXPECT_EQ(RunFastCheck(), TNames{});
   FInfo.BackupCondition.IsTime = false;
   FInfo.BackupCondition.IsDifferTime = true;
-  EXPECT_EQ(run(), TNames{});
+  EXPECT_EQ(RunFastCheck(), TNames{});
 
   // The line an earlier version wrote for the file before 1980.
   std::vector<std::string> old = lines;
@@ -419,10 +408,10 @@ TEST_F(BackupHistoryDatabaseTest, FilesDatedOutsideTheStoredRangeAreNeitherRefus
     if (line.starts_with(FDest + "/\tf1\t")) line = FDest + "/\tf1\t4\t0\t32";
   }
   WriteDatabase(old);
-  EXPECT_EQ(run(), TNames{});
+  EXPECT_EQ(RunFastCheck(), TNames{});
   // A changed size is still seen.
   Write(FSource, "f1", "longer data");
-  EXPECT_EQ(run(), TNames{"f1"});
+  EXPECT_EQ(RunFastCheck(), TNames{"f1"});
 }
 
 // A zip entry's success records name its source files; the database keeps them under those
