@@ -154,7 +154,7 @@ bool TCommandLineOptions::EndsProgram() const {
 
 bool TCommandLineOptions::IsUnattended() const {
   const bool isPowerOption = IsWinExit || IsWinStand || IsWinHiber || IsWinReboot || IsWinLogoff;
-  return (IsAuto || isPowerOption) && !IsBackup && !IsPreview && !IsResetFileListDB;
+  return (IsAuto || isPowerOption || IsResetFileListDB) && !IsBackup && !IsPreview;
 }
 
 std::string TCommandLineOptions::RunSettingsFile(const std::string& lastUsedFileName,

@@ -148,8 +148,8 @@ struct TCommandLineOptions {
   // True when the program ends after its actions instead of staying open for the user.
   bool EndsProgram() const;
 
-  // True when a run needs no window at all: "AUTO" or a power option, without "BACKUP",
-  // "PREVIEW" or "RESETFILELISTDB" (which show or hide windows).
+  // True when the actions need no window at all: "AUTO", a power option or
+  // "RESETFILELISTDB" (a silent rebuild), without "BACKUP" or "PREVIEW" (visible runs).
   bool IsUnattended() const;
 
   // The settings file the actions run: RunFileName when given, else the last plain

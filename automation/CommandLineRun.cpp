@@ -53,15 +53,7 @@ std::vector<std::string> NotCarriedOutOptions(const TCommandLineOptions& options
 
 int ExecuteCommandLine(const TCommandLineOptions& options, const TCommandLineServices& services,
                        TFileSystem& fileSystem) {
-  const std::vector<TCommandLineAction> actions = options.Actions();
-  const bool isWindowAsked =
-      std::any_of(actions.begin(), actions.end(),
-                  [](TCommandLineAction action) { return action == caBackup || action == caPreview; });
-  const bool isEnding =
-      std::any_of(actions.begin(), actions.end(), [](TCommandLineAction action) {
-        return action != caTaskTray && action != caWinMin;
-      });
-  if (isWindowAsked || !isEnding) {
+  if (!options.IsUnattended()) {
     services.Notice(
         "KivBackup: この版では画面を表示できません。-AUTO:設定ファイル.lbk で無人実行してください");
     return kExitNoWindow;
@@ -82,7 +74,7 @@ int ExecuteCommandLine(const TCommandLineOptions& options, const TCommandLineSer
       worst(action(settingsFile));
     }
   };
-  for (const TCommandLineAction action : actions) {
+  for (const TCommandLineAction action : options.Actions()) {
     switch (action) {
       case caResetFileListDB:
         runOrSkip(services.RebuildFileListDB);

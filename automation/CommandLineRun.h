@@ -66,9 +66,10 @@ struct TCommandLineServices {
 };
 
 // Carries out the actions of Options and gives the exit status. Nothing runs (status
-// kExitNoWindow) when the command line asks for a window ("BACKUP", "PREVIEW") or for
-// nothing that ends the program (interactive use). The settings file is the one
-// RunSettingsFile gives; when there is none, every run is skipped with kExitCannotRun.
+// kExitNoWindow) unless Options.IsUnattended(): a window was asked for ("BACKUP",
+// "PREVIEW") or nothing that ends the program (interactive use). The settings file is the
+// one RunSettingsFile gives; when there is none, every run and rebuild is skipped with
+// kExitCannotRun.
 int ExecuteCommandLine(const TCommandLineOptions& options, const TCommandLineServices& services,
                        TFileSystem& fileSystem = TFileSystem::Default());
 

@@ -258,6 +258,8 @@ TEST(CommandLineTest, ActionsRunInFixedOrder) {
        true,
        false},
       {{"/BACKUP", "/PREVIEW"}, {caPreview}, true, false},
+      {{"/AUTO", "/RESETFILELISTDB"}, {caResetFileListDB, caAuto}, true, true},
+      {{"/RESETFILELISTDB", "/PREVIEW"}, {caResetFileListDB, caPreview}, true, false},
       {{"/WINHIBER", "/WINMIN"}, {caWinMin, caWinHiber}, true, true},
   };
   for (const TCase& c : cases) {
