@@ -154,13 +154,14 @@ bool TCommandLineOptions::EndsProgram() const {
 
 bool TCommandLineOptions::IsUnattended() const {
   const bool isPowerOption = IsWinExit || IsWinStand || IsWinHiber || IsWinReboot || IsWinLogoff;
-  return (IsAuto || isPowerOption) && !IsBackup && !IsPreview && !IsResetFileListDB;
+  return (IsAuto || isPowerOption || IsResetFileListDB) && !IsBackup && !IsPreview;
 }
 
 std::string TCommandLineOptions::RunSettingsFile(const std::string& lastUsedFileName,
                                                  TFileSystem& fileSystem) const {
-  const std::string fileName =
-      RunFileName && !RunFileName->empty() ? *RunFileName : lastUsedFileName;
+  const std::string fileName = RunFileName && !RunFileName->empty() ? *RunFileName
+                               : !SettingsFiles.empty()              ? SettingsFiles.back()
+                                                                     : lastUsedFileName;
   return IsExistingFile(fileSystem, fileName) ? fileName : std::string();
 }
 

@@ -148,13 +148,14 @@ struct TCommandLineOptions {
   // True when the program ends after its actions instead of staying open for the user.
   bool EndsProgram() const;
 
-  // True when a run needs no window at all: "AUTO" or a power option, without "BACKUP",
-  // "PREVIEW" or "RESETFILELISTDB" (which show or hide windows).
+  // True when the actions need no window at all: "AUTO", a power option or
+  // "RESETFILELISTDB" (a silent rebuild), without "BACKUP" or "PREVIEW" (visible runs).
   bool IsUnattended() const;
 
-  // The settings file the actions run: RunFileName when given, else LastUsedFileName.
-  // Empty when that file does not exist: the run is then skipped, but the program still
-  // ends and power options still carry out their power action.
+  // The settings file the actions run: RunFileName when given, else the last plain
+  // settings-file argument (the file the command line opened, as "a.lbk -AUTO" means),
+  // else LastUsedFileName. Empty when that file does not exist: the run is then skipped,
+  // but the program still ends and power options still carry out their power action.
   std::string RunSettingsFile(const std::string& lastUsedFileName,
                               TFileSystem& fileSystem = TFileSystem::Default()) const;
 };

@@ -86,7 +86,7 @@ bool ClearsItsDestination(const TBackupInfo& info) {
 
 // Deletes the history folders that outlived their entry's retention period, before the
 // run adds new ones. A marker that cannot be read ends the run (TSystemError).
-void ExpireHistory(const std::vector<TBackupInfo*>& entries, TFileSystem& fs,
+void ExpireHistory(const std::vector<TBackupInfo*>& entries, TFileSystem& fs, TVolumes& volumes,
                    TProgress* progress, TDateTime now) {
   for (const TBackupInfo* entry : entries) {
     const TBackupInfo& info = *entry;
@@ -96,7 +96,7 @@ void ExpireHistory(const std::vector<TBackupInfo*>& entries, TFileSystem& fs,
       progress->SetText("世代管理中...");
       progress->SetStopEnabled(false);
     }
-    TRemoveOverrideHistoryFolder expiry(fs);
+    TRemoveOverrideHistoryFolder expiry(fs, volumes);
     expiry.SetFolder(info.IsOverrideHistoryFolder ? info.OverrideHistoryFolder : info.DestFolder);
     expiry.SetIsDistinctionFolder(info.IsOverrideHistoryFolder);
     expiry.SetPeriod(info.OverrideHistoryPeriod);
@@ -121,7 +121,18 @@ class TStreamedLogRecord : public TRunLogStream {
   void Copied(const TBackupFileInfo& item) override { Guard([&] { FLog.WriteCopied(item); }); }
   void Failed(const TBackupFileInfo& item) override { Guard([&] { FLog.WriteFailed(item); }); }
   void Deleted(const TBackupFileInfo& item) override { Guard([&] { FLog.WriteDeleted(item); }); }
-  void End() override { Guard([this] { FLog.Close(); }); }
+  // The history expiry after the walk still belongs to the run, and an error there must
+  // reach the record: the end line waits for Finish. (Should the runner never get there,
+  // the log closes the record as it goes.)
+  void End() override {}
+  // Writes the end line, with the error that ended the run when Failure is not empty.
+  void Finish(const std::string& failure) {
+    if (!failure.empty()) {
+      FLog.SetErrorNo(beBackupFailed);
+      FLog.SetErrorMessage(failure);
+    }
+    Guard([this] { FLog.Close(); });
+  }
   bool IsBroken() const { return FIsBroken; }
 
  private:
@@ -320,7 +331,13 @@ bool TBackupRunner::CheckEntry(TBackupInfo& info, const TRunSwitches& switches,
   return true;
 }
 
-void TBackupRunner::WriteLog(TRunResult& result, TBackup* backup, TDateTime elapsed) {
+void TBackupRunner::FailRun(TRunResult& result, const std::string& message) {
+  result.ErrorNo = beBackupFailed;
+  result.Messages.push_back(message);
+}
+
+void TBackupRunner::WriteLog(TRunResult& result, TBackup* backup, TDateTime elapsed,
+                             const std::string& failure) {
   if (!FEnviron.IsLogWrite) return;
   const std::string logFileName = GetInDirectFolder(FEnviron.LogFileName, FContext);
   TFileInfoList copied, failed, deleted;
@@ -343,6 +360,7 @@ void TBackupRunner::WriteLog(TRunResult& result, TBackup* backup, TDateTime elap
   log.SetHistoryTimes(FEnviron.LogHistoryTimes);
   log.SetBackupTime(elapsed);
   log.SetErrorNo(result.ErrorNo);
+  log.SetErrorMessage(failure);
   log.SetClock(FClock);
   try {
     if (logFileName.empty()) throw TKivError(kLogBrokenMessage);
@@ -369,7 +387,7 @@ TRunResult TBackupRunner::ExecuteBackup(const TRunSwitches& switches) {
   }
 
   const TDateTime start = FClock();
-  TOverrideHistoryFolders history(FFs);
+  TOverrideHistoryFolders history(FFs, FVolumes);
   TBackup backup(FFs);
   backup.SetOverrideHistory(&history);
   TArchiveZipStep zipStep(FFs);
@@ -416,19 +434,19 @@ TRunResult TBackupRunner::ExecuteBackup(const TRunSwitches& switches) {
     }
     // The sorted list is needed only to add copied files; it overlaps the copying.
     if (database && !backup.CopyFileList().empty()) database->StartSort();
-    ExpireHistory(accepted, FFs, switches.IsSilent ? nullptr : FProgress, FClock());
+    ExpireHistory(accepted, FFs, FVolumes, switches.IsSilent ? nullptr : FProgress, FClock());
     backup.Backup();
   } catch (const TKivError& error) {
+    FailRun(result, error.what());
     if (database && database->IsLoadFailed()) {
       // A database that cannot be used stops the run before anything was written.
       result.IsRun = false;
-      result.Messages.push_back(error.what());
+      WriteLog(result, nullptr, 0, error.what());
       return result;
     }
     // A broken medium ends the run; the log still tells what happened.
-    result.Messages.push_back(error.what());
     result.ErrorCount = backup.ErrorFileList().Count() + 1;
-    WriteLog(result, &backup, FClock() - start);
+    WriteLog(result, &backup, FClock() - start, error.what());
     return result;
   }
   result.IsStop = backup.IsStop();
@@ -447,6 +465,7 @@ TRunResult TBackupRunner::ExecuteBackup(const TRunSwitches& switches) {
     try {
       database->UpdateAfterRun(backup.DeleteFileList(), backup.CopySuccessFileList());
     } catch (const TKivError& error) {
+      result.DatabaseSaveFailed = true;
       result.Messages.push_back(error.what());
     }
   }
@@ -479,7 +498,7 @@ bool TBackupRunner::ResolveEntries(const TRunSwitches& switches, TRunResult& res
 
 TRunResult TBackupRunner::ExecuteMemorySavingBackup(const TRunSwitches& switches,
                                                      TRunResult& result) {
-  TOverrideHistoryFolders history(FFs);
+  TOverrideHistoryFolders history(FFs, FVolumes);
   TMemorySavingBackup run(FFs);
   run.SetIsSilent(switches.IsSilent);
   run.SetProgress(FProgress);
@@ -489,6 +508,8 @@ TRunResult TBackupRunner::ExecuteMemorySavingBackup(const TRunSwitches& switches
   if (!ResolveEntries(switches, result, accepted)) return result;
   for (const TBackupInfo* info : accepted) run.AddBackupInfo(*info);
   run.SetIsMirroringOverrideHistory(FOptions.IsMirroringOverrideHistory);
+  run.SetIsFolderAttributeCopy(FOptions.IsFolderAttributeCopy);
+  run.SetIsFileCreationTimeCopy(FOptions.IsFileCreationTimeCopy);
 
   // The record goes into the log while the run proceeds, so that no list of the whole
   // run is ever held; without logging there is no record at all.
@@ -504,16 +525,19 @@ TRunResult TBackupRunner::ExecuteMemorySavingBackup(const TRunSwitches& switches
   }
 
   result.IsRun = true;
+  std::string failure;
   try {
     run.Run();
     if (!run.IsStop()) {
-      ExpireHistory(accepted, FFs, switches.IsSilent ? nullptr : FProgress, FClock());
+      ExpireHistory(accepted, FFs, FVolumes, switches.IsSilent ? nullptr : FProgress, FClock());
     }
   } catch (const TKivError& error) {
-    // A broken medium ends the run; the record in the log was still ended.
-    result.Messages.push_back(error.what());
+    // A broken medium ends the run; the record in the log still ends, with the error.
+    failure = error.what();
+    FailRun(result, failure);
     result.ErrorCount = 1;
   }
+  if (record) record->Finish(failure);
   if (record && record->IsBroken()) {
     result.LogWriteFailed = true;
     result.Messages.push_back(std::string("ログファイルが壊れている可能性があります") + kCrLf +

@@ -57,9 +57,14 @@ struct TRunResult {
   std::vector<std::string> Messages;
   std::vector<std::string> ErrorFiles;  // "code<TAB>file" of each failed file
   bool LogWriteFailed = false;
+  bool DatabaseSaveFailed = false;  // the fast file-check database could not be saved
 
-  // Success for cron and systemd: nothing failed, nothing was refused, nothing stopped.
-  bool IsSuccess() const { return ErrorNo == beNoError && ErrorCount == 0 && !IsStop && IsRun; }
+  // Success for cron and systemd: nothing failed, nothing was refused, nothing stopped,
+  // and the log record and the database say what happened.
+  bool IsSuccess() const {
+    return ErrorNo == beNoError && ErrorCount == 0 && !IsStop && IsRun && !LogWriteFailed &&
+           !DatabaseSaveFailed;
+  }
 };
 
 class TBackupRunner {
@@ -80,8 +85,9 @@ class TBackupRunner {
 
   // Runs the entries silently. Never shows or asks anything; check failures leave the
   // entry out (or, for the run-wide checks, the whole run) and set the error number.
-  // Errors of the engine itself (a broken medium during a scan) end the run with a
-  // TKivError after the log record has been written.
+  // An error of the engine itself (a broken medium or archive, an unreadable history
+  // marker or database) ends the run: the result and the log record carry
+  // beBackupFailed and its message.
   TRunResult ExecuteBackup(const TRunSwitches& switches);
 
  private:
@@ -101,7 +107,11 @@ class TBackupRunner {
                       std::vector<TBackupInfo*>& accepted);
   void Fail(TRunResult& result, TErrorNoBeforBackup errorNo, const std::string& message,
             const std::string& subject);
-  void WriteLog(TRunResult& result, TBackup* backup, TDateTime elapsed);
+  // Writes the summary record; Failure is the message of an error that ended the run.
+  void WriteLog(TRunResult& result, TBackup* backup, TDateTime elapsed,
+                const std::string& failure = std::string());
+  // Records an error that ended the run in Result.
+  static void FailRun(TRunResult& result, const std::string& message);
   // The folder-by-folder run: its record streams into the log while it proceeds, and
   // only the counts come back.
   TRunResult ExecuteMemorySavingBackup(const TRunSwitches& switches, TRunResult& result);

@@ -178,6 +178,14 @@ class TBackup {
   // delete list. True when nothing stands in the way any more.
   bool DeleteFileInTheWay();
 
+  // Copies the attributes the run asks for (creation time, permission bits) from each
+  // folder of SourceRoot + "/" + RelativeFolder to its counterpart under DestRoot, from
+  // the top down; only to folders in Restriction when one is given. Failures are ignored.
+  // The memory-saving run calls it for the folders it makes itself.
+  void CopyFolderAttributes(const std::string& sourceRoot, const std::string& destRoot,
+                            const std::string& relativeFolder,
+                            const std::set<std::string>* restriction);
+
   // After Backup: the run may have written to a destination (copied, deleted, created a
   // folder, or failed somewhere on the way), so its file systems need a flush.
   bool IsDestinationChanged();
@@ -211,12 +219,6 @@ class TBackup {
   // entry's delete list; a folder holding the history marker stays with its contents
   // unless history folders are mirrored too.
   void DeleteFolderTree(TBackupInfoAndFile& entry, const std::string& folder);
-  // Copies the attributes the run asks for (creation time, permission bits) from each
-  // folder of SourceRoot + "/" + RelativeFolder to its counterpart under DestRoot, from
-  // the top down; only to folders in Restriction when one is given. Failures are ignored.
-  void CopyFolderAttributes(const std::string& sourceRoot, const std::string& destRoot,
-                            const std::string& relativeFolder,
-                            const std::set<std::string>* restriction);
   // Creates the plain working copy of an encrypted zip entry, empty, as a new file of this
   // run in the work folder (its owner's alone); throws TSystemError when it cannot.
   void NameWorkingCopy(TBackupInfoAndFile& entry);

@@ -73,6 +73,9 @@ bool ParseInteger(std::string_view text, T& value) {
   return ec == std::errc() && ptr == last && first != last;
 }
 
+// 1980-01-01 00:00:00, the first packed date-time.
+constexpr int64_t kFirstDosDateTime = (1 << 21) | (1 << 16);
+
 template <typename T>
 T ToInteger(std::string_view text) {
   T value{};
@@ -178,7 +181,11 @@ void TBackupHistoryDatabase::Load() {
     const int32_t attr = ToInteger<int32_t>(fields[4]);
     int64_t packed = 0;
     TDateTime time = 0;
-    if (!ParseInteger(fields[3], packed) || packed < INT32_MIN || packed > INT32_MAX ||
+    const bool isNumber = ParseInteger(fields[3], packed);
+    // Earlier versions wrote 0 for a file dated outside 1980..2107; it reads as the first
+    // day the form holds, where such a file is now stored, instead of stopping every run.
+    if (isNumber && packed == 0) packed = kFirstDosDateTime;
+    if (!isNumber || packed < INT32_MIN || packed > INT32_MAX ||
         !TryDosDateTimeToDateTime(static_cast<uint32_t>(static_cast<int32_t>(packed)), time)) {
       std::string fileName(path);
       if (!fileName.empty() && fileName.back() != '/') fileName += '/';
@@ -228,7 +235,10 @@ void TBackupHistoryDatabase::Save() {
     line += '\t';
     line += std::to_string(record->Size);
     line += '\t';
-    line += std::to_string(static_cast<int32_t>(DateTimeToDosDateTime(times->ToLocal(record->MTime))));
+    // A time the form cannot hold is stored as its nearer end (ClampToDosRange), which
+    // readers of every version accept.
+    line += std::to_string(static_cast<int32_t>(
+        DateTimeToDosDateTime(times->ToLocal(ClampToDosRange(record->MTime)))));
     line += '\t';
     line += std::to_string(record->Attr);
     lines.push_back(line);

@@ -3,7 +3,8 @@
 // destination, so that an entry with the high-speed file check takes its destination
 // listing from here instead of walking a slow disk or network share. One text file,
 // UTF-16 LE with a mark, one record per line: Path, Name, Size, packed DOS date-time
-// (signed decimal, 0 outside 1980..2107) and Attr, separated by TAB.
+// (signed decimal; a time outside 1980..2107 as the nearer end of that range) and Attr,
+// separated by TAB.
 
 #include <exception>
 #include <memory>
@@ -52,7 +53,9 @@ class TBackupHistoryDatabase : public TBackupHistoryListing {
   void SetIsSilent(bool value) { FIsSilent = value; }
 
   // Replaces the records with the file's content; a missing or unreadable file gives an
-  // empty database. A broken date field throws TKivError naming the file and the date;
+  // empty database. A date field of 0 (written by earlier versions for a time outside
+  // 1980..2107) reads as 1980-01-01 00:00. A broken date field throws TKivError naming
+  // the file and the date;
   // another unreadable number throws TKivError. Lines whose folder or name could point
   // outside their folder ("..", ".", empty parts, a relative folder) are dropped.
   void Load();

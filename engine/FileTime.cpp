@@ -107,17 +107,6 @@ TFileTime FileTimeFromLocal(TDateTime local) {
   return FileTimeFromUnix(InstantOfLocal(seconds), milliseconds * 1000000);
 }
 
-TFileTime ClampToPackedDateTime(TFileTime time) {
-  // Two days inside the range in UTC are inside it in every zone: no conversion needed.
-  constexpr TFileTime kSafeFirst = (315532800 + 2 * kSecondsPerDay) * kNanosecondsPerSecond;
-  constexpr TFileTime kSafeLast = (4354819200 - 2 * kSecondsPerDay) * kNanosecondsPerSecond;
-  if (time >= kSafeFirst && time <= kSafeLast) return time;
-  const int year = DecodeDateTime(FileTimeToLocal(time)).Year;
-  if (year < 1980) return FileTimeFromLocal(EncodeDateTime(1980, 1, 1));
-  if (year > 2107) return FileTimeFromLocal(EncodeDateTime(2107, 12, 31, 23, 59, 58));
-  return time;
-}
-
 bool IsFileTimeNewer(TFileTime later, TFileTime earlier) {
   // Clamped extremes must not overflow the subtraction.
   if (later <= earlier) return false;
@@ -127,6 +116,19 @@ bool IsFileTimeNewer(TFileTime later, TFileTime earlier) {
 
 bool IsFileTimeDiffer(TFileTime a, TFileTime b) {
   return IsFileTimeNewer(a, b) || IsFileTimeNewer(b, a);
+}
+
+TFileTime ClampToDosRange(TFileTime time) {
+  // Far from both ends no zone lookup is needed: no zone is a day away from UTC.
+  constexpr int64_t kSafeFirst = 315619200;   // 1980-01-02 00:00 UTC
+  constexpr int64_t kSafeLast = 4354646400;   // 2107-12-30 00:00 UTC
+  int64_t seconds = 0;
+  int32_t nanoseconds = 0;
+  FileTimeToUnix(time, seconds, nanoseconds);
+  if (seconds >= kSafeFirst && seconds < kSafeLast) return time;
+  const TFileTime first = FileTimeFromLocal(EncodeDateTime(1980, 1, 1, 0, 0, 0));
+  const TFileTime last = FileTimeFromLocal(EncodeDateTime(2107, 12, 31, 23, 59, 58));
+  return time < first ? first : time > last ? last : time;
 }
 
 const TFileTimeConverter::TSlot& TFileTimeConverter::SlotOf(TSlot (&slots)[kSlots], int64_t day,

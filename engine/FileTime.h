@@ -38,11 +38,11 @@ bool IsFileTimeNewer(TFileTime later, TFileTime earlier);
 // True when the two times lie more than the tolerance apart, in either direction.
 bool IsFileTimeDiffer(TFileTime a, TFileTime b);
 
-// The time a zip member records for a file last written at Time: packed date-times hold
-// only 1980-01-01 00:00:00 to 2107-12-31 23:59:58 local time, and the archive stores a
-// time outside at the nearer end. Comparing the member with this, not with Time itself,
-// keeps such a file from being copied again on every run.
-TFileTime ClampToPackedDateTime(TFileTime time);
+// The nearest instant the 2-second DOS date-time form can hold: local 1980-01-01 00:00:00
+// and 2107-12-31 23:59:58 are its ends. The fast file-check database stores a file dated
+// outside as the nearer end, and a source time is clamped the same way before it is
+// compared with such a record: the file is neither refused nor copied on every run.
+TFileTime ClampToDosRange(TFileTime time);
 
 // Converts instants to local date-times and back as the exact functions do, but the
 // offset from UTC is remembered per day: a day on which the offset changes (a

@@ -171,8 +171,11 @@ bool IsCopyNeeded(const TBackupInfo& info, const TFileInfo& source, const TFileI
   if (dest == nullptr) {
     return condition.IsNew;
   }
-  // An archive member carries the time the archive could store for the file.
-  const TFileTime sourceTime = info.IsArchiver ? ClampToPackedDateTime(source.MTime) : source.MTime;
+  // Zip members and the fast file-check database hold only times the packed date form
+  // can hold: a source file dated outside is compared as they stored it.
+  const TFileTime sourceTime = info.IsArchiver || info.IsHighSpeedFileCheck
+                                   ? ClampToDosRange(source.MTime)
+                                   : source.MTime;
   // "Newer" wins over "different time": with both set, an older source is left alone.
   if (condition.IsTime) {
     if (IsFileTimeNewer(sourceTime, dest->MTime)) {

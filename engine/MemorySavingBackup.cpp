@@ -143,6 +143,8 @@ void TMemorySavingBackup::ProcessFolder(const TBackupInfo& entry, const std::str
   backup.SetProgress(FProgress);
   backup.SetOverrideHistory(FHistory);
   backup.SetIsMirroringOverrideHistory(FIsMirroringOverrideHistory);
+  backup.SetIsFolderAttributeCopy(FIsFolderAttributeCopy);
+  backup.SetIsFileCreationTimeCopy(FIsFileCreationTimeCopy);
   backup.AddBackupInfo(folderInfo);
   // The destination folder exists afterwards even when it receives no file. It is made a
   // real folder before anything lists it: a link standing there is replaced, never
@@ -157,7 +159,11 @@ void TMemorySavingBackup::ProcessFolder(const TBackupInfo& entry, const std::str
   if (!relative.empty()) {
     backup.DeleteFileInTheWay();
   }
-  MakeDestFolder(FFs, sourceRoot, root, relative);
+  std::set<std::string> created;
+  MakeDestFolder(FFs, sourceRoot, root, relative, &created);
+  // The folders made here are the run's new folders: they get the attributes the run asks
+  // for, as the normal run gives its new folders.
+  backup.CopyFolderAttributes(sourceRoot, root, relative, &created);
   backup.Prepare();
   if (backup.IsStop()) {
     FIsStop = true;

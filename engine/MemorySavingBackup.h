@@ -34,6 +34,10 @@ class TMemorySavingBackup {
   // Keeps replaced and deleted files of history entries (not owned; may be null).
   void SetOverrideHistory(TOverrideHistory* history) { FHistory = history; }
   void SetIsMirroringOverrideHistory(bool value) { FIsMirroringOverrideHistory = value; }
+  // As for a normal run (TBackup): the folders the run creates get their source folders'
+  // permission bits; creation times (a no-op on Linux).
+  void SetIsFolderAttributeCopy(bool value) { FIsFolderAttributeCopy = value; }
+  void SetIsFileCreationTimeCopy(bool value) { FIsFileCreationTimeCopy = value; }
   // The streamed log record (not owned); null: no log.
   void SetLogStream(TRunLogStream* log) { FLog = log; }
   // Appends Info to the run; borrowed, must outlive the run. A trailing "/" of its folders
@@ -73,6 +77,8 @@ class TMemorySavingBackup {
   std::unique_ptr<TFolderExclusion> FExclusion;
   bool FIsSilent = false;
   bool FIsMirroringOverrideHistory = false;
+  bool FIsFolderAttributeCopy = false;
+  bool FIsFileCreationTimeCopy = false;
   bool FIsStop = false;
   bool FIsDestinationChanged = false;
   int FCopyFileCount = 0;

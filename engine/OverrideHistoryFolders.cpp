@@ -58,9 +58,27 @@ std::string TOverrideHistoryFolders::HistoryCopyPath(const TBackupInfo& entry,
   SplitPath(destPath, folder, name);
   const std::string dated = HistoryFolderName(entry.OverrideHistoryFormat, FHistoryTime);
   if (entry.IsOverrideHistoryFolder) {
-    // The destination's tree below the root, inside the dated folder.
-    std::string below = folder;
-    while (!below.empty() && below.front() == '/') below.erase(below.begin());
+    // The destination's tree below its drive (the mount point that holds it), inside the
+    // dated folder. Files of the destination take the entry's drive, looked up once.
+    const std::string root = WithoutTrailingSlash(entry.DestFolder);
+    std::string rest;
+    bool isBelowRoot = !root.empty() && folder == root;
+    if (!isBelowRoot && !root.empty()) {
+      const std::string prefix = root == "/" ? root : root + "/";
+      isBelowRoot = folder.compare(0, prefix.size(), prefix) == 0;
+      if (isBelowRoot) rest = folder.substr(prefix.size());
+    }
+    std::string below;
+    if (isBelowRoot) {
+      const std::lock_guard<std::mutex> lock(FDriveMutex);
+      if (FDriveFolder != root) {
+        FDriveBelow = FVolumes.PathBelowMountPoint(root);
+        FDriveFolder = root;
+      }
+      below = Join(FDriveBelow, rest);
+    } else {
+      below = FVolumes.PathBelowMountPoint(folder);
+    }
     return Join(Join(Join(entry.OverrideHistoryFolder, dated), below), name);
   }
   return Join(Join(folder, dated), name);

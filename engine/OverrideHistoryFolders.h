@@ -6,18 +6,21 @@
 // run's start formatted with the entry's OverrideHistoryFormat, "\" making sub-folders):
 // - in place: FOLDER/N/NAME, so every destination folder that loses a file gets its own
 //   dated sub-folder;
-// - separate folder H: H/N/FOLDER/NAME, the dated folder mirroring the destination's tree
-//   below the root ("/"), so that files of different destinations never meet.
+// - separate folder H: H/N/FOLDER/NAME, FOLDER taken below the mount point that holds the
+//   destination (its "drive", links resolved), so that the history of a backup disk keeps
+//   its place when the disk is mounted elsewhere.
 // Each history folder the run creates (H/N, and the folder that receives the file) gets
 // the marker: UTF-16 LE with a byte-order mark, line 1 the run's start as
 // "yyyy/mm/dd hh:nn:ss", line 2 the full path of the folder holding it, each line ended
 // by CR LF. Line 2 lets the expiry tell a real history folder from a copied marker.
 
+#include <mutex>
 #include <string>
 
 #include "engine/FileInfo.h"
 #include "engine/OverrideHistory.h"
 #include "platform/FileSystem.h"
+#include "platform/Volumes.h"
 #include "settings/BackupInfo.h"
 #include "settings/DateTime.h"
 
@@ -38,7 +41,9 @@ std::string HistoryMarkerBytes(TDateTime historyTime, const std::string& folder)
 
 class TOverrideHistoryFolders : public TOverrideHistory {
  public:
-  explicit TOverrideHistoryFolders(TFileSystem& fs = TFileSystem::Default()) : FFs(fs) {}
+  explicit TOverrideHistoryFolders(TFileSystem& fs = TFileSystem::Default(),
+                                   TVolumes& volumes = TVolumes::Default())
+      : FFs(fs), FVolumes(volumes) {}
   TOverrideHistoryFolders(const TOverrideHistoryFolders&) = delete;
   TOverrideHistoryFolders& operator=(const TOverrideHistoryFolders&) = delete;
 
@@ -57,7 +62,8 @@ class TOverrideHistoryFolders : public TOverrideHistory {
   // there is none. Failures are ignored.
   void RestoreFromHistory(const TBackupFileInfo& record, const std::string& destPath) override;
 
-  // Where MoveToHistory puts DestPath for Entry in this run; nothing is created.
+  // Where MoveToHistory puts DestPath for Entry in this run; nothing is created. May be
+  // called from several threads.
   std::string HistoryCopyPath(const TBackupInfo& entry, const std::string& destPath) const;
 
   // Writes the marker of this run into Folder. Errors are ignored: a folder without a
@@ -82,7 +88,13 @@ class TOverrideHistoryFolders : public TOverrideHistory {
   int MoveFile(const std::string& from, const std::string& to);
 
   TFileSystem& FFs;
+  TVolumes& FVolumes;
   TDateTime FHistoryTime = 0;
+  // The last destination folder asked about and its path below its mount point: the
+  // mount table is read once per entry, not once per file.
+  mutable std::mutex FDriveMutex;
+  mutable std::string FDriveFolder;
+  mutable std::string FDriveBelow;
 };
 
 }  // namespace kiv

@@ -25,7 +25,17 @@ std::string Join(const std::string& folder, const std::string& name) {
 
 bool TRemoveOverrideHistoryFolder::NamesFolder(const std::vector<std::string>& lines,
                                                const std::string& folder) {
-  return lines.size() >= 2 && !lines[1].empty() && Normal(lines[1]) == Normal(folder);
+  if (lines.size() < 2 || lines[1].empty()) return false;
+  const std::string named = Normal(lines[1]);
+  if (named == Normal(folder)) return true;
+  // The same disk at another mount point: the part below the mount point is unchanged,
+  // and the place the marker names is gone. Where that place still holds the folder,
+  // this one is a copy of it (a backed-up backup) and stays.
+  if (named.front() != '/' || FFs.IsDirectory(named)) return false;
+  const std::string below = FVolumes.PathBelowMountPoint(folder);
+  return !below.empty() && named.size() > below.size() &&
+         named.compare(named.size() - below.size(), below.size(), below) == 0 &&
+         named[named.size() - below.size() - 1] == '/';
 }
 
 bool TRemoveOverrideHistoryFolder::IsExpired(double date, double today) const {

@@ -3,21 +3,27 @@
 // than its retention period are deleted with everything in them.
 //
 // A folder counts as history only when it holds the marker file and the marker's second
-// line names that very folder. A marker that came along in a copy (a backed-up backup, a
-// restored history folder) names another place, so its folder is user data and stays. The
-// folder searched (the destination or the separate history folder) is never deleted.
+// line names that very folder: its full path, or a path that ends in the folder's path
+// below its mount point when the named place is gone, so that history keeps expiring on a
+// backup disk mounted at another place or whose mount folder was renamed. A marker that
+// came along in a copy (a backed-up backup, a restored history folder) names another
+// place, or one that still exists, so its folder is user data and stays. The folder searched (the destination or the separate history folder) is
+// never deleted.
 
 #include <string>
 #include <vector>
 
 #include "platform/FileSystem.h"
+#include "platform/Volumes.h"
 #include "settings/DateTime.h"
 
 namespace kiv {
 
 class TRemoveOverrideHistoryFolder {
  public:
-  explicit TRemoveOverrideHistoryFolder(TFileSystem& fs = TFileSystem::Default()) : FFs(fs) {}
+  explicit TRemoveOverrideHistoryFolder(TFileSystem& fs = TFileSystem::Default(),
+                                        TVolumes& volumes = TVolumes::Default())
+      : FFs(fs), FVolumes(volumes) {}
   TRemoveOverrideHistoryFolder(const TRemoveOverrideHistoryFolder&) = delete;
   TRemoveOverrideHistoryFolder& operator=(const TRemoveOverrideHistoryFolder&) = delete;
 
@@ -39,13 +45,14 @@ class TRemoveOverrideHistoryFolder {
  private:
   void RemoveSeparate(double today);
   void RemoveInPlace(const std::string& folder, double today, bool isRoot);
-  // Whether the marker bytes name Folder on their second line.
-  static bool NamesFolder(const std::vector<std::string>& lines, const std::string& folder);
+  // Whether the marker's second line names Folder (see above).
+  bool NamesFolder(const std::vector<std::string>& lines, const std::string& folder);
   bool IsExpired(double date, double today) const;
   // Last-write time of Path as a date-time; false when it cannot be read.
   bool LastWriteTime(const std::string& path, TDateTime& time);
 
   TFileSystem& FFs;
+  TVolumes& FVolumes;
   std::string FFolder;
   int FPeriod = 0;
   bool FIsDistinctionFolder = false;

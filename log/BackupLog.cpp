@@ -172,6 +172,17 @@ std::string EscapeLogFileName(std::string_view name) {
   return text;
 }
 
+std::string LogMessageField(std::string_view message) {
+  std::string text;
+  text.reserve(message.size());
+  for (size_t i = 0; i < message.size(); ++i) {
+    const char c = message[i];
+    if (c == '\r' && i + 1 < message.size() && message[i + 1] == '\n') continue;  // CR LF: one
+    text += (c == '\t' || c == '\r' || c == '\n') ? ' ' : c;
+  }
+  return text;
+}
+
 bool IsTrustedLogFileName(std::string_view path) {
   if (path.empty() || path.front() != '/' || path.find('\0') != std::string_view::npos) {
     return false;
@@ -218,7 +229,7 @@ std::string TBackupLog::NowText() const {
 
 std::string TBackupLog::RecordHeader(const std::string& dateTime, TDateTime elapsed,
                                      int64_t copySize, int64_t errorSize,
-                                     int64_t mirroringSize) const {
+                                     int64_t mirroringSize, bool isWithMessage) const {
   std::string header = std::string(kRecordOpen) + dateTime + std::string(kRecordClose) + "\t" +
                        EscapeLogFileName(FileNamePart(FDataFileName));
   // An elapsed time that is no duration at all (not finite, negative, beyond any hour
@@ -233,6 +244,7 @@ std::string TBackupLog::RecordHeader(const std::string& dateTime, TDateTime elap
             TwoDigits(seconds % 60);
   header += "\t" + std::to_string(copySize) + "\t" + std::to_string(errorSize) + "\t" +
             std::to_string(mirroringSize) + "\t" + std::to_string(static_cast<int>(FErrorNo));
+  if (isWithMessage && !FErrorMessage.empty()) header += "\t" + LogMessageField(FErrorMessage);
   return header;
 }
 
@@ -528,6 +540,7 @@ void TBackupLog::ReadLogData(const TLogLines& lines, const TLogRecord& record) {
     }
     errorNo = static_cast<TErrorNoBeforBackup>(value);
   }
+  FErrorMessage.assign(fields >= 8 ? logtext::Field(header, 7) : std::string_view());
 
   size_t line = record.Header + 1;
   const int32_t copyCount = SectionCount(lines, line, kCopyHead);

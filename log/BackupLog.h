@@ -55,9 +55,13 @@ enum TErrorNoBeforBackup : uint8_t {
   beArchiverFullAndGeneration = 16,
   beOverrideHistoryFolder = 17,
   beCipherAlgorithmDifferent = 18,
+  // The checks passed but the engine ended the run (a damaged medium or archive, a history
+  // marker or fast file-check database that cannot be read); the record carries the
+  // message too.
+  beBackupFailed = 19,
 };
 
-constexpr int kErrorNoBeforBackupCount = 19;
+constexpr int kErrorNoBeforBackupCount = 20;
 
 // The text of each run-level error number, as the result window and notices show it.
 inline constexpr std::array<const char*, kErrorNoBeforBackupCount> ErrorNoBeforBackupMessage = {
@@ -80,6 +84,7 @@ inline constexpr std::array<const char*, kErrorNoBeforBackupCount> ErrorNoBeforB
     "圧縮機能を使用していてフルバックアップモードの場合、世代管理機能は使用できません",
     "世代管理フォルダが正しくありません",
     "バックアップ先ファイルと暗号化アルゴリズムが異なる可能性があります",
+    "バックアップ中にエラーが発生しました",
 };
 
 // The message of a number; empty for a number this version does not know (a log written
@@ -100,6 +105,10 @@ class TLogFormatError : public TKivError {
 // fields, so they are written as "[09]", "[0D]" and "[0A]". Readers do not turn them
 // back: the log shows the name, it never names a file to act on.
 std::string EscapeLogFileName(std::string_view name);
+
+// A message as it may stand in one field of a log line: its line breaks and TABs become
+// blanks.
+std::string LogMessageField(std::string_view message);
 
 // True when a path read from a log may be trusted to name a file: absolute, and without
 // "." or ".." components or NUL bytes. Code that would delete or write because of a log
@@ -191,6 +200,11 @@ class TBackupLog {
   TDateTime BackupTime() const { return FBackupTime; }
   void SetErrorNo(TErrorNoBeforBackup value) { FErrorNo = value; }
   TErrorNoBeforBackup ErrorNo() const { return FErrorNo; }
+  // The message of an error that ended the run (empty for none): written as field 8 of a
+  // summary record's header and after the end time of a streamed record's end line, where
+  // readers that know only seven fields pass over it. Read back with the record.
+  void SetErrorMessage(const std::string& value) { FErrorMessage = value; }
+  const std::string& ErrorMessage() const { return FErrorMessage; }
   // Byte totals of the record last read.
   int64_t CopyFileSize() const { return FCopyFileSize; }
   int64_t ErrorFileSize() const { return FErrorFileSize; }
@@ -233,9 +247,11 @@ class TBackupLog {
   // The current time as the log writes it ("yyyy/mm/dd hh:nn:ss").
   std::string NowText() const;
   // The record header: date-time, settings file name, elapsed time, three byte totals,
-  // ErrorNo; the two-field form when the elapsed time cannot be written.
+  // ErrorNo and, when IsWithMessage and there is one, ErrorMessage; the two-field form
+  // when the elapsed time cannot be written.
   std::string RecordHeader(const std::string& dateTime, TDateTime elapsed, int64_t copySize,
-                           int64_t errorSize, int64_t mirroringSize) const;
+                           int64_t errorSize, int64_t mirroringSize,
+                           bool isWithMessage = true) const;
 
   // Finds the end of the record whose header is line Header, counting its entries on the
   // way. A summary record is crossed by its section counts, without visiting its lines.
@@ -261,6 +277,7 @@ class TBackupLog {
   void SetReadBack(TDateTime backupTime, int64_t copySize, int64_t errorSize,
                    int64_t mirroringSize);
   void SetReadErrorNo(TErrorNoBeforBackup value) { FErrorNo = value; }
+  void SetReadErrorMessage(std::string_view value) { FErrorMessage.assign(value); }
 
  private:
   void CheckLogVersion(TLogLines& lines);
@@ -276,6 +293,7 @@ class TBackupLog {
   int32_t FHistoryTimes = 0;
   TDateTime FBackupTime = 0;
   TErrorNoBeforBackup FErrorNo = beNoError;
+  std::string FErrorMessage;
   int64_t FCopyFileSize = 0;
   int64_t FErrorFileSize = 0;
   int64_t FMirroringFileSize = 0;

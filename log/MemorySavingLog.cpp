@@ -72,7 +72,8 @@ void TMemorySavingLog::Open() {
   PrepareForAppend();
   try {
     const std::string now = NowText();
-    WriteBytes(Utf8ToUtf16LE(RecordHeader(now, 0, 0, 0, 0) + "\r\n" + std::string(kStartWord) +
+    // The error that may end the run is not known yet: it goes on the end line.
+    WriteBytes(Utf8ToUtf16LE(RecordHeader(now, 0, 0, 0, 0, false) + "\r\n" + std::string(kStartWord) +
                              "\t" + now + "\r\n"));
   } catch (...) {
     FStream.reset();
@@ -109,8 +110,13 @@ void TMemorySavingLog::Close() {
   if (!FStream) {
     return;
   }
+  std::string endLine = std::string(kEndWord) + "\t" + NowText();
+  if (!ErrorMessage().empty()) {
+    endLine += "\t" + std::to_string(static_cast<int>(ErrorNo())) + "\t" +
+               LogMessageField(ErrorMessage());
+  }
   try {
-    WriteLine(std::string(kEndWord) + "\t" + NowText());
+    WriteLine(endLine);
   } catch (...) {
     FStream.reset();
     throw;
@@ -316,12 +322,19 @@ void TMemorySavingLog::ReadLogData(const TLogLines& lines, const TLogRecord& rec
   int64_t sizes[3] = {0, 0, 0};
   const std::string_view startText = logtext::Field(lines[record.Header + 1], 1);
   std::string_view endText;
+  std::string_view errorMessage;
   for (size_t j = record.Header + 2; j < record.Next; ++j) {
     const std::string_view line = lines[j];
     const TEntryKind kind = EntryKind(line);
     if (kind == TEntryKind::ekNone) {
       if (logtext::FirstFieldIs(line, kEndWord)) {
         endText = logtext::Field(line, 1);
+        // An error that ended the run: its number and message follow the end time.
+        if (logtext::FieldCount(line) >= 4 && logtext::TryInt32(logtext::Field(line, 2), number) &&
+            number >= 0 && number <= 255) {
+          errorNo = static_cast<TErrorNoBeforBackup>(number);
+          errorMessage = logtext::Field(line, 3);
+        }
       }
       continue;
     }
@@ -363,6 +376,7 @@ void TMemorySavingLog::ReadLogData(const TLogLines& lines, const TLogRecord& rec
   }
   SetReadBack(elapsed, sizes[0], sizes[1], sizes[2]);
   SetReadErrorNo(errorNo);
+  SetReadErrorMessage(errorMessage);
 }
 
 }  // namespace kiv

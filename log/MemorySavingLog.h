@@ -6,7 +6,9 @@
 // A streamed record: the record header (date-time, settings file, "00:00:00", three
 // zero totals, ErrorNo), "<START>" TAB date-time, any number of entry lines
 //   "OK" TAB path TAB size | "ERR" TAB path TAB size TAB code | "DEL" TAB path TAB size
-// and "<END>" TAB date-time. Readers compute the elapsed time and byte totals from it.
+// and "<END>" TAB date-time; a run that an error ended adds TAB ErrorNo TAB message to the
+// end line (ErrorMessage set before Close), which then overrides the header's number.
+// Readers compute the elapsed time and byte totals from it.
 //
 // A record that a crash or kill left without "<END>" is closed by the next reader (in
 // memory) and by the next Write (on disk): it ends before the following record header,

@@ -207,6 +207,14 @@ std::string TLinuxVolumes::MountPointOf(const std::string& path) {
   return MountOf(path, mount) ? mount.MountPoint : std::string("/");
 }
 
+std::string TLinuxVolumes::PathBelowMountPoint(const std::string& path) {
+  const std::string resolved = ResolveExisting(path);
+  TMountInfo mount;
+  const std::string mountPoint = MountOf(resolved, mount) ? mount.MountPoint : std::string("/");
+  if (!IsAtOrBelow(resolved, mountPoint) || resolved == mountPoint) return std::string();
+  return resolved.substr(mountPoint == "/" ? 1 : mountPoint.size() + 1);
+}
+
 std::string TLinuxVolumes::LabelOf(const std::string& path) {
   TMountInfo mount;
   return MountOf(path, mount) ? mount.Label : std::string();

@@ -30,6 +30,12 @@ class TVolumes {
   // counts). "/" when nothing longer matches.
   virtual std::string MountPointOf(const std::string& path) = 0;
 
+  // Path below the mount point that holds it, links resolved as far as it exists,
+  // without a leading "/" ("" for the mount point itself): what stays the same when a
+  // disk is mounted elsewhere or its mount folder is renamed, as a path without its
+  // drive letter does on Windows.
+  virtual std::string PathBelowMountPoint(const std::string& path) = 0;
+
   // Label of the volume holding Path; empty when there is none or it cannot be read.
   virtual std::string LabelOf(const std::string& path) = 0;
 
@@ -64,6 +70,7 @@ class TLinuxVolumes : public TVolumes {
 
   std::vector<TMountInfo> Mounts() override;
   std::string MountPointOf(const std::string& path) override;
+  std::string PathBelowMountPoint(const std::string& path) override;
   std::string LabelOf(const std::string& path) override;
   std::string FindMountByLabel(const std::string& label) override;
   std::string FileSystemNameOf(const std::string& path) override;

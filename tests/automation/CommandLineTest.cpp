@@ -7,6 +7,8 @@
 #include <ostream>
 
 #include "TestSupport.h"
+#include "automation/CommandLineRun.h"
+#include "platform/KivError.h"
 
 namespace kiv {
 
@@ -256,6 +258,8 @@ TEST(CommandLineTest, ActionsRunInFixedOrder) {
        true,
        false},
       {{"/BACKUP", "/PREVIEW"}, {caPreview}, true, false},
+      {{"/AUTO", "/RESETFILELISTDB"}, {caResetFileListDB, caAuto}, true, true},
+      {{"/RESETFILELISTDB", "/PREVIEW"}, {caResetFileListDB, caPreview}, true, false},
       {{"/WINHIBER", "/WINMIN"}, {caWinMin, caWinHiber}, true, true},
   };
   for (const TCase& c : cases) {
@@ -290,10 +294,131 @@ TEST(CommandLineTest, RunSettingsFileFallsBackAndSkipsMissingFiles) {
       {"/WINEXIT", "", ""},
       {"/AUTO:" + dir.Path().string(), last, ""},  // a folder is not a settings file
       {"/AUTO:" + dir / "named.lbk", last, ""},     // names are case-sensitive
+      {last, "", last},                              // the file the command line opened
   };
   for (const TCase& c : cases) {
     EXPECT_EQ(ParseCommandLine({c.Argument}).RunSettingsFile(c.LastUsed), c.Expected)
         << c.Argument << " / " << c.LastUsed;
+  }
+}
+
+struct TRunCase {
+  const char* Name;
+  std::vector<std::string> Arguments;  // "$T" is the temporary folder
+  std::vector<std::string> Steps;      // what the services were asked, in order
+  int Status;
+  int RunStatus = kExitSuccess;        // what each run gives
+  bool IsPowerRefused = false;
+};
+
+// What a command line runs, through the real parser: options add up in their fixed order,
+// a plain settings file is the file of options without one, power actions wait three
+// seconds first (suspend too) and happen even without a run, and options this build
+// cannot carry out are named instead of dropped.
+TEST(CommandLineTest, WhatACommandLineRuns) {
+  const std::string window = "notice この版では画面を表示できません";
+  const std::vector<TRunCase> cases = {
+      {"plain file with switches and AUTO", {"$T/a.lbk", "-WINMIN", "-TASKTRAY", "-AUTO"},
+       {"run a.lbk"}, kExitSuccess},
+      {"AUTO without value, then the file", {"-AUTOMATIC", "$T/a.lbk"}, {"run a.lbk"}, kExitSuccess},
+      {"a named file wins over a plain one", {"/AUTO:$T/b.lbk", "$T/a.lbk"}, {"run b.lbk"},
+       kExitSuccess},
+      {"rebuild, then run", {"-RESETFILELISTDB:$T/db.his", "-AUTO:$T/a.lbk"},
+       {"rebuild a.lbk", "run a.lbk"}, kExitSuccess},
+      {"rebuild alone", {"$T/a.lbk", "/RESETFILELISTDB"}, {"rebuild a.lbk"}, kExitSuccess},
+      {"suspend waits too", {"-WINSTAND:$T/a.lbk"}, {"run a.lbk", "wait 3000", "power 1"},
+       kExitSuccess},
+      {"AUTO and a power option run twice",
+       {"-WINEXIT", "-AUTO:$T/a.lbk"},
+       {"run a.lbk", "run a.lbk", "wait 3000", "power 0"}, kExitSuccess},
+      {"missing file: no run, the power action still comes", {"-WINREBOOT:$T/none.lbk"},
+       {"notice バックアップ設定ファイルが見つかりません", "wait 3000", "power 3"}, kExitCannotRun},
+      {"failed files give status 1", {"-AUTO:$T/a.lbk", "-WINLOGOFF"},
+       {"run a.lbk", "run a.lbk", "wait 3000", "power 4"}, kExitFilesFailed, kExitFilesFailed},
+      {"a refused power action gives status 1", {"-WINHIBER:$T/a.lbk"},
+       {"run a.lbk", "wait 3000", "power 2", "notice 休止状態に移行できませんでした。"},
+       kExitFilesFailed, kExitSuccess, true},
+      {"options this build cannot carry out are named",
+       {"-ACLCOPY", "-AUTO:$T/a.lbk", "-OFFLINEFILECHECK", "-VOLUMELOCKCHECK", "-CREATIONTIMECOPY"},
+       {"notice オプション「ACLCOPY」", "notice オプション「OFFLINEFILECHECK」",
+        "notice オプション「VOLUMELOCKCHECK」", "run a.lbk"},
+       kExitSuccess},
+      {"a window is asked for: nothing runs", {"-BACKUP:$T/a.lbk", "-AUTO"}, {window}, kExitNoWindow},
+      {"nothing that ends the program", {"$T/a.lbk", "-WINMIN"}, {window}, kExitNoWindow},
+  };
+  TTempDir dir;
+  const std::string root = dir.Path().string();
+  WriteBytes(root + "/a.lbk", "settings");
+  WriteBytes(root + "/b.lbk", "settings");
+  for (const TRunCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<std::string> arguments;
+    for (const std::string& argument : c.Arguments) arguments.push_back(Expand(argument, root));
+    std::vector<std::string> steps;
+    const auto name = [](const std::string& path) { return path.substr(path.rfind('/') + 1); };
+    TCommandLineServices services;
+    services.RebuildFileListDB = [&](const std::string& file) {
+      steps.push_back("rebuild " + name(file));
+      return kExitSuccess;
+    };
+    services.Run = [&](const std::string& file) {
+      steps.push_back("run " + name(file));
+      return c.RunStatus;
+    };
+    services.Wait = [&](int milliseconds) { steps.push_back("wait " + std::to_string(milliseconds)); };
+    services.PowerAction = [&](TPowerAction action) {
+      steps.push_back("power " + std::to_string(static_cast<int>(action)));
+      if (c.IsPowerRefused) throw EExitError("休止状態に移行できませんでした。");
+    };
+    services.Notice = [&](const std::string& line) {
+      std::string text = line;
+      if (text.starts_with("KivBackup: ")) text = text.substr(11);
+      steps.push_back("notice " + text);
+    };
+    EXPECT_EQ(ExecuteCommandLine(ParseCommandLine(arguments), services), c.Status);
+    ASSERT_EQ(steps.size(), c.Steps.size()) << ::testing::PrintToString(steps);
+    for (size_t i = 0; i < steps.size(); ++i) {
+      EXPECT_EQ(steps[i].rfind(c.Steps[i], 0), 0u) << steps[i];
+    }
+  }
+}
+
+// Application-data mode: the per-user folder is made and becomes the work folder; a
+// "WORKDIR" value names the work folder in either mode; a folder that cannot be made
+// leaves the program in normal mode, saying why.
+TEST(CommandLineTest, ProgramPlacesOfTheApplicationDataMode) {
+  TTempDir dir;
+  const std::string root = dir.Path().string();
+  WriteBytes(root + "/file", "x");
+  struct TCase {
+    const char* Name;
+    std::vector<std::string> Arguments;
+    bool IsWanted;
+    std::string ConfigHome;
+    bool IsAppDataFolder;
+    std::string WorkDir;  // "$A" is the application-data folder
+  };
+  const std::vector<TCase> cases = {
+      {"portable copy", {"-AUTO"}, false, root + "/c1", false, ""},
+      {"asked for", {"-APPDATAFOLDER"}, true, root + "/c2", true, "$A"},
+      {"installed, with a work folder", {"-WORKDIR:/w"}, true, root + "/c3", true, "/w"},
+      {"portable, with a work folder", {"-WORKDIR:/w"}, false, root + "/c4", false, "/w"},
+      {"the folder cannot be made", {"-APPDATAFOLDER"}, true, root + "/file/c5", false, ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TLinuxSystemInfo systemInfo(
+        [&c](const std::string& name) { return name == "XDG_CONFIG_HOME" ? c.ConfigHome : ""; },
+        root);
+    const std::string folder = c.ConfigHome + "/Trellmoor/KivBackup";
+    std::string notice;
+    const TProgramPlaces places = ChooseProgramPlaces(
+        ParseCommandLine(c.Arguments), c.IsWanted, TFileSystem::Default(), systemInfo, &notice);
+    EXPECT_EQ(places.IsAppDataFolder, c.IsAppDataFolder);
+    EXPECT_EQ(places.AppDataFolder, c.IsAppDataFolder ? folder : "");
+    EXPECT_EQ(places.WorkDir, c.WorkDir == "$A" ? folder : c.WorkDir);
+    EXPECT_EQ(std::filesystem::is_directory(folder), c.IsAppDataFolder);
+    EXPECT_EQ(notice.empty(), c.IsAppDataFolder || !c.IsWanted) << notice;
   }
 }
 

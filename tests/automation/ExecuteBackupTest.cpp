@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "engine/BackupPlan.h"
+#include "log/MemorySavingLog.h"
+#include "platform/KivError.h"
 #include "platform/SystemInfo.h"
 
 namespace kiv {
@@ -66,9 +69,11 @@ class ExecuteBackupTest : public ::testing::Test {
   }
 
  protected:
-  TRunResult Run(bool isMemorySaving) {
+  TRunResult Run(bool isMemorySaving, TFileSystem& fileSystem = TFileSystem::Default(),
+                 const TRunOptions& options = TRunOptions()) {
     TLinuxVolumes volumes(FRoot + "/mountinfo", FRoot + "/no-labels", {FRoot + "/media"});
-    TBackupRunner runner(FEntries, FEnviron, TFileSystem::Default(), volumes);
+    TBackupRunner runner(FEntries, FEnviron, fileSystem, volumes);
+    runner.SetOptions(options);
     TInDirectContext context;
     context.SystemInfo = &FSystemInfo;
     context.Volumes = &volumes;
@@ -287,6 +292,85 @@ TEST_F(ExecuteBackupTest, SourceOnAnUnmountedDriveIsMissing) {
         EXPECT_EQ(ReadBytes(FRoot + "/dst/sub/keep.txt"), "keep");
       }
     }
+  }
+}
+
+// History markers cannot be read: the expiry, and with it the run, ends with an error.
+class TUnreadableMarkers : public TFileSystemWrapper {
+ public:
+  TUnreadableMarkers() : TFileSystemWrapper(TFileSystem::Default()) {}
+  std::string ReadWholeFile(const std::string& path) override {
+    if (path.ends_with(kHistoryMarkerName)) throw TSystemError("マーカーを読めません", 1392);
+    return TFileSystemWrapper::ReadWholeFile(path);
+  }
+};
+
+struct TEndCase {
+  const char* Title;
+  bool IsMemorySaving;
+  std::function<void(ExecuteBackupTest&, TRunOptions&, const std::string& root)> Make;
+  TErrorNoBeforBackup ErrorNo;  // of the result and of the log record
+  std::string Message;          // the start of the first message of the result
+  bool IsLogWriteFailed = false;
+  bool IsDatabaseSaveFailed = false;
+  const char* LogFile = "Log.txt";  // below the temporary folder
+};
+
+// A run whose record or database cannot say what happened, or that the engine ended, does
+// not report success; an error that ended the run is in its log record with the message.
+TEST_F(ExecuteBackupTest, RunsThatEndOnAnErrorOrCannotRecordItAreNoSuccess) {
+  using T = ExecuteBackupTest;
+  const auto historyEntry = [](T& t, TRunOptions&, const std::string& r) {
+    TBackupInfo& info = t.Add(r + "/src1", r + "/dst");
+    info.IsOverrideHistory = true;
+    info.OverrideHistoryPeriod = 7;
+    fs::create_directories(r + "/dst/sub/世代 2000-01-01");
+    WriteBytes(r + "/dst/sub/世代 2000-01-01/" + std::string(kHistoryMarkerName), "marker");
+  };
+  const std::string broken = "マーカーを読めません";
+  const TEndCase cases[] = {
+      {"an unreadable history marker", false, historyEntry, beBackupFailed, broken},
+      {"an unreadable history marker, memory-saving", true, historyEntry, beBackupFailed, broken},
+      {"a log that cannot be written", false,
+       [](T& t, TRunOptions&, const std::string& r) { t.Add(r + "/src1", r + "/dst"); },
+       beNoError, "ログファイルが壊れている可能性があります", true, false, "dst/old.txt/Log.txt"},
+      {"a log that cannot be written, memory-saving", true,
+       [](T& t, TRunOptions&, const std::string& r) { t.Add(r + "/src1", r + "/dst"); },
+       beNoError, "ログファイルが壊れている可能性があります", true, false, "dst/old.txt/Log.txt"},
+      {"a database that cannot be saved", false,
+       [](T& t, TRunOptions& options, const std::string& r) {
+         t.Add(r + "/src1", r + "/dst").IsHighSpeedFileCheck = true;
+         options.FileListDBFileName = r + "/dst/old.txt/FileList.his";
+       },
+       beNoError, "", false, true},
+  };
+  for (const TEndCase& c : cases) {
+    SCOPED_TRACE(c.Title);
+    FEntries.Clear();
+    WriteEarlierBackups();
+    const std::string logFile = FRoot + "/" + c.LogFile;
+    std::error_code ignored;
+    fs::remove(logFile, ignored);
+    FEnviron.IsLogWrite = true;
+    FEnviron.LogFileName = logFile;
+    TRunOptions options;
+    c.Make(*this, options, FRoot);
+    TUnreadableMarkers fileSystem;
+    const TRunResult result = Run(c.IsMemorySaving, fileSystem, options);
+    EXPECT_FALSE(result.IsSuccess());
+    EXPECT_EQ(result.ErrorNo, c.ErrorNo);
+    EXPECT_EQ(result.LogWriteFailed, c.IsLogWriteFailed);
+    EXPECT_EQ(result.DatabaseSaveFailed, c.IsDatabaseSaveFailed);
+    ASSERT_FALSE(result.Messages.empty());
+    EXPECT_EQ(result.Messages[0].rfind(c.Message, 0), 0u) << result.Messages[0];
+    if (c.IsLogWriteFailed) continue;
+    TMemorySavingLog log;
+    log.SetLogFileName(logFile);
+    log.Read(0, "");
+    EXPECT_EQ(log.ErrorNo(), c.ErrorNo);
+    EXPECT_EQ(log.ErrorMessage().rfind(c.ErrorNo == beNoError ? "" : c.Message, 0), 0u)
+        << log.ErrorMessage();
+    if (c.ErrorNo == beNoError) EXPECT_EQ(log.ErrorMessage(), "");
   }
 }
 

@@ -63,9 +63,10 @@ class KivBackupRunTest : public ::testing::Test {
     WriteSettings(list);
   }
 
-  TRun Run(const std::string& extra = "") {
+  // Prefix: a command that starts the program (see RunWithDiskAt).
+  TRun Run(const std::string& extra = "", const std::string& prefix = "") {
     const std::string out = FDir / "stdout", err = FDir / "stderr";
-    const std::string command = std::string("'") + KIVBACKUP_EXE + "' '-AUTO:" + (FDir / "run.lbk") +
+    const std::string command = prefix + "'" + KIVBACKUP_EXE + "' '-AUTO:" + (FDir / "run.lbk") +
                                 "' '-ENV:" + (FDir / "run.env") + "' " + extra + " >'" + out +
                                 "' 2>'" + err + "' </dev/null";
     const int raw = std::system(command.c_str());
@@ -277,12 +278,14 @@ TEST_F(KivBackupRunTest, FastFileCheckTrustsTheDatabaseUntilItIsRebuilt) {
   EXPECT_NE(second.Out.find("コピーファイル数： 0"), std::string::npos) << second.Out;
   EXPECT_FALSE(fs::exists(FDest + "/sub/b.txt"));
 
+  // The options add up: the database is rebuilt, then the file runs and copies the file.
   TRun rebuild = Run("'-RESETFILELISTDB:" + database + "'");
   EXPECT_EQ(rebuild.Status, 0) << rebuild.Err;
+  EXPECT_NE(rebuild.Out.find("コピーファイル数： 1"), std::string::npos) << rebuild.Out;
+  EXPECT_EQ(ReadBytes(FDest + "/sub/b.txt"), "beta");
   TRun third = Run(dbOption);
   EXPECT_EQ(third.Status, 0) << third.Err;
-  EXPECT_NE(third.Out.find("コピーファイル数： 1"), std::string::npos) << third.Out;
-  EXPECT_EQ(ReadBytes(FDest + "/sub/b.txt"), "beta");
+  EXPECT_NE(third.Out.find("コピーファイル数： 0"), std::string::npos) << third.Out;
 
   // A database with a broken date stops the run before anything is copied.
   WriteBytes(database, EncodeUtf16LELines({FDest + "/sub\tb.txt\t4\tnot-a-date\t32"}));
@@ -432,6 +435,109 @@ TEST_F(KivBackupRunTest, HistoryKeepsReplacedVersionsAndExpiresOldHistory) {
   EXPECT_EQ(lines[1], dated);
   EXPECT_FALSE(fs::exists(expired));
   EXPECT_TRUE(fs::exists(copied + "/" + marker));
+}
+
+// As an installed program or with "-APPDATAFOLDER", the per-user folder is made and
+// holds the fast-check database; a plain settings file is the file "-AUTO" runs.
+TEST_F(KivBackupRunTest, AppDataFolderHoldsTheDatabaseAndAPlainFileRuns) {
+  WriteBytes(FSource + "/a.txt", "alpha");
+  auto entry = Entry(FSource, FDest);
+  entry->IsHighSpeedFileCheck = true;
+  WriteSettings(std::move(entry));
+  const std::string config = FDir / "config";
+  const std::string command = "XDG_CONFIG_HOME='" + config + "' '" + KIVBACKUP_EXE + "' '" +
+                              (FDir / "run.lbk") + "' -WINMIN -TASKTRAY -AUTO -APPDATAFOLDER '-ENV:" +
+                              (FDir / "run.env") + "' >/dev/null 2>'" + (FDir / "stderr") + "'";
+  const int raw = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 0) << ReadBytes(FDir / "stderr");
+  EXPECT_EQ(ReadBytes(FDest + "/a.txt"), "alpha");
+  const std::string database = config + "/Trellmoor/KivBackup/FileList.his";
+  EXPECT_NE(DecodeText(ReadBytes(database)).Text.find("a.txt"), std::string::npos);
+}
+
+// A damaged archive ends the run: the log record carries error 19 and the reader's
+// message, and the exit status is not 0.
+TEST_F(KivBackupRunTest, RunEndedByADamagedArchiveSaysSoInLogAndStatus) {
+  WriteBytes(FSource + "/a.txt", "alpha");
+  fs::create_directories(FDest);
+  WriteBytes(FDest + "/a.zip", "PK\x03\x04 this is no archive");
+  auto info = Entry(FSource, FDest);
+  info->IsArchiver = true;
+  info->ArchiverMode = amIncrement;
+  info->ArchiverFileName = "a.zip";
+  WriteSettings(std::move(info));
+
+  TRun run = Run();
+  EXPECT_EQ(run.Status, 1) << run.Err;
+  EXPECT_NE(run.Err.find(FDest + "/a.zip"), std::string::npos) << run.Err;
+  const std::vector<std::string> headers = RecordHeaders();
+  ASSERT_EQ(headers.size(), 1u);
+  EXPECT_TRUE(std::regex_match(headers[0], std::regex(".*\t19\t[^\t]+ " + FDest + "/a\\.zip")))
+      << headers[0];
+  EXPECT_EQ(ReadBytes(FDest + "/a.zip"), "PK\x03\x04 this is no archive");
+}
+
+// The backup disk mounted at another place keeps its history: a separate history folder
+// on the disk holds the destination's tree below the disk's mount point, and history
+// made while the disk was mounted at one place expires when it is mounted at another.
+// Each run sees the disk (a folder) bind-mounted in a mount namespace of its own.
+TEST_F(KivBackupRunTest, HistoryOfABackupDiskMountedElsewhereKeepsExpiring) {
+  const std::string disk = FDir / "disk";
+  fs::create_directories(disk);
+  fs::create_directories(FDir / "mnt/OLD");
+  fs::create_directories(FDir / "mnt/NEW");
+  WriteBytes(FDir / "in-namespace.sh", "mount --bind \"$1\" \"$2\" || exit 99\nshift 2\nexec \"$@\"\n");
+  const auto prefix = [&](const std::string& mountPoint) {
+    return "unshare -m --propagation private sh '" + (FDir / "in-namespace.sh") + "' '" + disk +
+           "' '" + mountPoint + "' ";
+  };
+  if (std::system((prefix(FDir / "mnt/OLD") + "true >/dev/null 2>&1").c_str()) != 0) {
+    GTEST_SKIP() << "no mount namespace here";
+  }
+  const auto runAt = [&](const std::string& mountPoint) {
+    auto info = Entry(FSource, mountPoint + "/bk");
+    info->IsOverrideHistory = true;
+    info->IsOverrideHistoryFolder = true;
+    info->InputOverrideHistoryFolder = mountPoint + "/hist";
+    info->OverrideHistoryPeriod = 7;
+    WriteSettings(std::move(info));
+    return Run("", prefix(mountPoint));
+  };
+  fs::create_directories(FSource + "/docs");
+  WriteBytes(FSource + "/docs/a.txt", "version 1");
+  SetTime(FSource + "/docs/a.txt", 1600000000);
+  const std::string old = FDir / "mnt/OLD";
+  TRun first = runAt(old);
+  ASSERT_EQ(first.Status, 0) << first.Err;
+  WriteBytes(FSource + "/docs/a.txt", "version 2");
+  SetTime(FSource + "/docs/a.txt", 1600000100);
+  TRun second = runAt(old);
+  ASSERT_EQ(second.Status, 0) << second.Err;
+  ASSERT_EQ(ReadBytes(disk + "/bk/docs/a.txt"), "version 2");
+
+  // The history copy lies below the dated folder as the disk itself holds the tree.
+  std::vector<fs::path> dated;
+  for (const auto& item : fs::directory_iterator(disk + "/hist")) dated.push_back(item.path());
+  ASSERT_EQ(dated.size(), 1u);
+  EXPECT_EQ(ReadBytes(dated[0] / "bk/docs/a.txt"), "version 1");
+  const std::string marker = "KivBackup世代管理フォルダ";
+  const std::vector<std::string> lines =
+      SplitLines(DecodeText(ReadBytes(dated[0] / marker)).Text);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1], old + "/hist/" + dated[0].filename().string());
+
+  // Made long ago, as far as the markers tell.
+  for (const fs::path folder : {dated[0], dated[0] / "bk/docs"}) {
+    const std::string path = (folder / marker).string();
+    std::vector<std::string> aged = SplitLines(DecodeText(ReadBytes(path)).Text);
+    aged[0] = "2000/01/01 10:00:00";
+    WriteBytes(path, EncodeUtf16LELines(aged));
+  }
+  TRun moved = runAt(FDir / "mnt/NEW");
+  ASSERT_EQ(moved.Status, 0) << moved.Err;
+  EXPECT_FALSE(fs::exists(dated[0]));
+  EXPECT_EQ(ReadBytes(disk + "/bk/docs/a.txt"), "version 2");
 }
 
 }  // namespace

@@ -67,6 +67,25 @@ class BackupHistoryDatabaseTest : public ::testing::Test {
     test::WriteBytes(FDB.FileName(), EncodeUtf16LELines(lines));
   }
 
+  // One run of FInfo, a fast-check entry from FSource to FDest, on the database as a run
+  // uses it (load, sort while copying, update); the relative names of the copied files.
+  TNames RunFastCheck() {
+    FInfo.SourceFolder = FSource;
+    FInfo.DestFolder = FDest;
+    FInfo.IsHighSpeedFileCheck = true;
+    FDB.Load();
+    TBackup backup;
+    backup.SetIsSilent(true);
+    backup.SetBackupHistoryDB(&FDB);
+    backup.AddBackupInfo(FInfo);
+    backup.Prepare();
+    EXPECT_FALSE(backup.IsStop());
+    FDB.StartSort();
+    backup.Backup();
+    FDB.UpdateAfterRun(backup.DeleteFileList(), backup.CopySuccessFileList());
+    return test::SortedRelativeNames(backup.CopySuccessFileList());
+  }
+
   TNames List(const std::string& folder, bool isSubFolder) {
     TFileInfoList list;
     FDB.ListFolder(folder, list, isSubFolder, &FInfo);
@@ -89,7 +108,7 @@ TEST_F(BackupHistoryDatabaseTest, LinesCarryPathNameSizePackedTimeAndAttr) {
       {EncodeDateTime(1980, 1, 1, 0, 0, 0), "2162688"},           // the first packed day
       {EncodeDateTime(2024, 6, 15, 13, 45, 31), "1489989039"},   // odd second rounds down
       {EncodeDateTime(2107, 12, 31, 23, 59, 58), "-6307971"},    // year bit 31: negative
-      {EncodeDateTime(1979, 12, 31, 23, 59, 58), "0"},           // before the range
+      {EncodeDateTime(1979, 12, 31, 23, 59, 58), "2162688"},     // before: the first day
   };
   TFileInfoList list;
   for (size_t i = 0; i < cases.size(); ++i) {
@@ -166,7 +185,7 @@ TEST_F(BackupHistoryDatabaseTest, LoadWithoutFileIsEmptyAndBrokenNumbersThrow) {
       {"/d/\ta\t1\tabc\t32",
        "高速ファイルチェックDBのファイル更新日時が壊れています\r\n以下のファイルの更新日時が"
        "壊れていないかご確認ください\r\n/d/a\r\n日付: abc"},
-      {"/d/s\ta\t1\t0\t32", "/d/s/a\r\n日付: 0"},  // stored outside 1980..2107
+      {"/d/s\ta\t1\t1\t32", "/d/s/a\r\n日付: 1"},  // day 0 of month 0
       {"/d/\ta\t1\t4294967296\t32", "日付: 4294967296"},
       {"/d/\ta\tbig\t2162688\t32", "'big'"},
       {"/d/\ta\t1\t2162688\tx", "'x'"},
@@ -322,25 +341,9 @@ TEST_F(BackupHistoryDatabaseTest, ChooseFileNamePrefersTheCommandLine) {
 TEST_F(BackupHistoryDatabaseTest, RunTrustsTheDatabaseUntilItIsRebuilt) {
   Write(FSource, "a.txt", "alpha");
   Write(FSource, "sub/b.txt", "bravo");
-  FInfo.SourceFolder = FSource;
-  FInfo.DestFolder = FDest;
-  FInfo.IsHighSpeedFileCheck = true;
-  auto run = [&]() {
-    FDB.Load();
-    TBackup backup;
-    backup.SetIsSilent(true);
-    backup.SetBackupHistoryDB(&FDB);
-    backup.AddBackupInfo(FInfo);
-    backup.Prepare();
-    EXPECT_FALSE(backup.IsStop());
-    FDB.StartSort();
-    backup.Backup();
-    FDB.UpdateAfterRun(backup.DeleteFileList(), backup.CopySuccessFileList());
-    return backup.CopySuccessFileList().Count();
-  };
-  EXPECT_EQ(run(), 2);
+  EXPECT_EQ(RunFastCheck(), (TNames{"a.txt", "sub/b.txt"}));
   ASSERT_TRUE(fs::remove(FDest + "/sub/b.txt"));
-  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(RunFastCheck(), TNames{});
   EXPECT_FALSE(fs::exists(FDest + "/sub/b.txt"));
 
   FDB.Load();
@@ -349,8 +352,66 @@ TEST_F(BackupHistoryDatabaseTest, RunTrustsTheDatabaseUntilItIsRebuilt) {
   FDB.SetIsSilent(true);
   FDB.ResetBuilding();
   FDB.Save();
-  EXPECT_EQ(run(), 1);
+  EXPECT_EQ(RunFastCheck(), TNames{"sub/b.txt"});
   EXPECT_TRUE(fs::exists(FDest + "/sub/b.txt"));
+}
+
+// A file dated outside what the database's date form holds (1980..2107) is stored as the
+// nearer end and compared the same way: the first run copies it, the next runs neither
+// copy it again nor stop on the stored date, under either time condition. A database of
+// an earlier version that stored 0 for such a file loads, and the file is not copied.
+TEST_F(BackupHistoryDatabaseTest, FilesDatedOutsideTheStoredRangeAreNeitherRefusedNorRecopied) {
+  struct TCase {
+    const char* Name;
+    TFileTime Time;
+    const char* Stored;  // field 4 of its database line
+  };
+  const auto local = [](int year, int month, int day, int hour, int minute, int second) {
+    return FileTimeFromLocal(EncodeDateTime(year, month, day, hour, minute, second));
+  };
+  const std::vector<TCase> cases = {
+      {"epoch", FileTimeFromUnix(0, 0), "2162688"},
+      {"before 1980", local(1975, 6, 1, 12, 0, 0), "2162688"},
+      {"last second before", local(1979, 12, 31, 23, 59, 59), "2162688"},
+      {"first stored", local(1980, 1, 1, 0, 0, 0), "2162688"},
+      {"inside", local(2024, 6, 15, 13, 45, 30), "1489989039"},
+      {"last stored", local(2107, 12, 31, 23, 59, 58), "-6307971"},
+      {"after 2107", local(2200, 1, 1, 0, 0, 0), "-6307971"},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const std::string path = Write(FSource, "f" + std::to_string(i), "data");
+    int64_t seconds = 0;
+    int32_t nanoseconds = 0;
+    FileTimeToUnix(cases[i].Time, seconds, nanoseconds);
+    ASSERT_TRUE(test::SetMTime(path, seconds, nanoseconds)) << cases[i].Name;
+  }
+  EXPECT_EQ(RunFastCheck().size(), cases.size());
+  const std::vector<std::string> lines = SavedLines();
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].Name);
+    const std::string name = "f" + std::to_string(i);
+    const auto line = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {
+      return l.starts_with(FDest + "/\t" + name + "\t");
+    });
+    ASSERT_NE(line, lines.end());
+    EXPECT_EQ(*line, FDest + "/\t" + name + "\t4\t" + cases[i].Stored + "\t" +
+                         line->substr(line->rfind('\t') + 1));
+  }
+  EXPECT_EQ(RunFastCheck(), TNames{});
+  FInfo.BackupCondition.IsTime = false;
+  FInfo.BackupCondition.IsDifferTime = true;
+  EXPECT_EQ(RunFastCheck(), TNames{});
+
+  // The line an earlier version wrote for the file before 1980.
+  std::vector<std::string> old = lines;
+  for (std::string& line : old) {
+    if (line.starts_with(FDest + "/\tf1\t")) line = FDest + "/\tf1\t4\t0\t32";
+  }
+  WriteDatabase(old);
+  EXPECT_EQ(RunFastCheck(), TNames{});
+  // A changed size is still seen.
+  Write(FSource, "f1", "longer data");
+  EXPECT_EQ(RunFastCheck(), TNames{"f1"});
 }
 
 // A zip entry's success records name its source files; the database keeps them under those

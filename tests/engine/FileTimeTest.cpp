@@ -121,14 +121,14 @@ TEST(FileTime, ClampsToThePackedRangeInLocalTime) {
         {"its first second", first, -1},
         {"a day later", first + 86400, -1},
         {"today", 1700000000, -1},
-        {"its last second", last + 1, -1},
+        {"its last second: odd seconds are not stored", last + 1, last},
         {"a second after the range", last + 2, last},
         {"year 2200", 7258118400, last},
     };
     for (const TCase& c : cases) {
       SCOPED_TRACE(c.Title);
       const TFileTime time = FileTimeFromUnix(c.Seconds, 500);
-      EXPECT_EQ(ClampToPackedDateTime(time),
+      EXPECT_EQ(ClampToDosRange(time),
                 c.Expected < 0 ? time : FileTimeFromUnix(c.Expected, 0));
     }
   }

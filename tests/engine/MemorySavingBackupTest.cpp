@@ -47,6 +47,7 @@ class MemorySavingBackupTest : public ::testing::Test {
     run.SetOverrideHistory(history);
     run.SetIsMirroringOverrideHistory(isMirroringHistory);
     run.SetProgress(progress);
+    run.SetIsFolderAttributeCopy(IsFolderAttributeCopy);
     run.AddBackupInfo(Info);
     run.Run();
     CopyCount = run.CopyFileCount();
@@ -64,6 +65,7 @@ class MemorySavingBackupTest : public ::testing::Test {
   TBackupInfo Info;
   TRecordingLog Log;
   bool IsSilent = true;
+  bool IsFolderAttributeCopy = false;
   int CopyCount = 0;
   int DeleteCount = 0;
 };
@@ -98,6 +100,35 @@ TEST_F(MemorySavingBackupTest, CopiesFolderByFolderSubFoldersFirstAndStreamsTheL
   Run();
   EXPECT_EQ(CopyCount, 0);
   EXPECT_EQ(Log.Lines, (std::vector<std::string>{"<START>", "<END>"}));
+}
+
+// With folder-attribute copy, the folders the run creates (those with files and empty
+// ones) get their source folders' permission bits exactly, as in a normal run; without it
+// they are made with the umask and never more open than their source.
+TEST_F(MemorySavingBackupTest, CreatedFoldersGetTheirAttributesWhenAskedFor) {
+  fs::create_directories(Temp / "src/open/private");
+  fs::create_directories(Temp / "src/empty");
+  test::WriteBytes(Temp / "src/open/private/f.txt", "f");
+  ::chmod((Temp / "src/open").c_str(), 0777);
+  ::chmod((Temp / "src/open/private").c_str(), 0750);
+  ::chmod((Temp / "src/empty").c_str(), 0713);
+  const mode_t oldMask = ::umask(022);
+  const auto mode = [this](const char* folder) {
+    struct stat st {};
+    ::stat((Temp / folder).c_str(), &st);
+    return st.st_mode & 07777;
+  };
+  for (const bool isCopy : {false, true}) {
+    SCOPED_TRACE(isCopy ? "copied" : "not copied");
+    fs::remove_all(Temp / "dst");
+    IsFolderAttributeCopy = isCopy;
+    Run();
+    EXPECT_EQ(test::ReadBytes(Temp / "dst/open/private/f.txt"), "f");
+    EXPECT_EQ(mode("dst/open"), isCopy ? 0777u : 0755u);
+    EXPECT_EQ(mode("dst/open/private"), 0750u);
+    EXPECT_EQ(mode("dst/empty"), isCopy ? 0713u : 0711u);
+  }
+  ::umask(oldMask);
 }
 
 TEST_F(MemorySavingBackupTest, MirroringDeletesPerFolderAndLogsDelLines) {

@@ -14,6 +14,7 @@
 #include "engine/OverrideHistoryFolders.h"
 #include "platform/ErrorCode.h"
 #include "platform/TextCodec.h"
+#include "platform/Volumes.h"
 #include "engine/EngineTestSupport.h"
 
 namespace kiv {
@@ -113,15 +114,23 @@ TEST(HistoryMarkerTest, IsUtf16WithDateAndOwnFolder) {
   EXPECT_EQ(HistoryFolderName("yyyy\\mm\\dd", kRunTime), "2022/01/31");
 }
 
-// In place and in a separate folder: the exact place of the old file and the markers.
+// In place and in a separate folder: the exact place of the old file and the markers. A
+// separate folder holds the destination's tree below its drive (the mount point holding
+// it): below "/" the whole path, below a disk's mount point only the part on the disk.
 TEST_F(OverrideHistoryTest, LayoutAndMarkers) {
   struct TCase {
     bool IsSeparate;
     std::string Format;
+    bool IsOwnMount = false;  // the temporary folder is a disk's mount point
   };
+  const std::string real = fs::canonical(FTemp.Path()).string();
   for (const TCase& c : {TCase{false, "'世代' yyyy-mm-dd"}, TCase{true, "'世代' yyyy-mm-dd"},
-                         TCase{false, "yyyy\\mm-dd"}}) {
-    SCOPED_TRACE(std::to_string(c.IsSeparate) + " " + c.Format);
+                         TCase{true, "'世代' yyyy-mm-dd", true}, TCase{false, "yyyy\\mm-dd"}}) {
+    SCOPED_TRACE(std::to_string(c.IsSeparate) + " " + c.Format + (c.IsOwnMount ? " mounted" : ""));
+    test::WriteBytes(FTemp / "mountinfo",
+                     "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n" +
+                         (c.IsOwnMount ? "40 22 8:17 / " + real + " rw - vfat /dev/sdb1 rw\n" : ""));
+    TLinuxVolumes volumes(FTemp / "mountinfo", FTemp / "no-labels", {});
     fs::remove_all(FDest);
     fs::remove_all(FTemp / "hist");
     const std::string hist = FTemp / "hist";
@@ -129,7 +138,7 @@ TEST_F(OverrideHistoryTest, LayoutAndMarkers) {
     FInfo.OverrideHistoryFolder = hist;
     FInfo.OverrideHistoryFormat = c.Format;
     const std::string dest = Write(FDest, "docs/a.txt", "old a");
-    TOverrideHistoryFolders history;
+    TOverrideHistoryFolders history(TFileSystem::Default(), volumes);
     history.SetHistoryTime(kRunTime);
 
     ASSERT_EQ(history.MoveToHistory(Record("docs/a.txt"), dest), 0);
@@ -138,7 +147,7 @@ TEST_F(OverrideHistoryTest, LayoutAndMarkers) {
     EXPECT_FALSE(fs::exists(dest));
     if (c.IsSeparate) {
       const std::string dated = hist + "/" + name;
-      const std::string below = dated + FDest + "/docs";
+      const std::string below = dated + (c.IsOwnMount ? "/dst/docs" : real + "/dst/docs");
       EXPECT_EQ(history.HistoryCopyPath(FInfo, dest), below + "/a.txt");
       EXPECT_EQ(test::ReadBytes(below + "/a.txt"), "old a");
       EXPECT_EQ(test::ReadBytes(dated + "/" + kMarker), HistoryMarkerBytes(kRunTime, dated));

@@ -12,6 +12,7 @@
 #include "platform/ErrorCode.h"
 #include "platform/KivError.h"
 #include "platform/TextCodec.h"
+#include "platform/Volumes.h"
 
 namespace kiv {
 namespace {
@@ -34,8 +35,8 @@ class RemoveOverrideHistoryFolderTest : public ::testing::Test {
   }
 
   void Remove(const std::string& folder, bool isSeparate, int period, TDateTime now,
-              TFileSystem& fs = TFileSystem::Default()) {
-    TRemoveOverrideHistoryFolder expiry(fs);
+              TFileSystem& fs = TFileSystem::Default(), TVolumes& volumes = TVolumes::Default()) {
+    TRemoveOverrideHistoryFolder expiry(fs, volumes);
     expiry.SetFolder(folder);
     expiry.SetIsDistinctionFolder(isSeparate);
     expiry.SetPeriod(period);
@@ -104,6 +105,60 @@ TEST_F(RemoveOverrideHistoryFolderTest, DeletesOnlyFoldersTheirMarkerNames) {
     EXPECT_FALSE(fs::exists(trailing));
     EXPECT_TRUE(fs::exists(FRoot + "/foreign/f.txt"));
     EXPECT_TRUE(fs::exists(FRoot + "/" + kMarker));
+  }
+}
+
+// A backup disk mounted at another place (or whose mount folder was renamed) keeps its
+// history expiring: a marker naming a folder whose path below the mount point is this
+// folder's counts, unless the place it names still holds that folder (then this one is a
+// copy). Other paths, partial names and relative ones do not.
+TEST_F(RemoveOverrideHistoryFolderTest, MarkersOfADiskMountedElsewhereStillCount) {
+  const std::string disk = fs::weakly_canonical(FTemp.Path()).string() + "/now";
+  fs::create_directories(disk);
+  test::WriteBytes(FTemp / "mountinfo", "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                                        "40 22 8:17 / " + disk + " rw - vfat /dev/sdb1 rw\n");
+  TLinuxVolumes moved(FTemp / "mountinfo", FTemp / "no-labels", {});
+  struct TCase {
+    const char* Named;  // line 2 of the marker in FOLDER = <disk>/hist/<name>
+    bool IsGone;
+  };
+  const std::vector<TCase> cases = {
+      {"/media/u/OLD/hist/FOLDER", true},      // mounted elsewhere before
+      {"/mnt/backup-disk/hist/FOLDER/", true},  // a renamed mount folder, trailing "/"
+      {"/media/u/OLD/other/FOLDER", false},     // another folder of that disk
+      {"/media/u/OLDhist/FOLDER", false},       // only the end of a name
+      {"hist/FOLDER", false},                   // not a full path
+      {"/media/u/OLD/hist", false},            // its parent
+      {"ORIGINAL/hist/FOLDER", false},          // a copy: the original is still there
+  };
+  for (const bool isSeparate : {false, true}) {
+    for (const bool isMounted : {true, false}) {
+      SCOPED_TRACE(std::string(isSeparate ? "separate" : "in place") +
+                   (isMounted ? "" : ", the disk's own mount unknown"));
+      fs::remove_all(disk + "/hist");
+      std::vector<std::string> folders;
+      for (size_t i = 0; i < cases.size(); ++i) {
+        const std::string name = "世代 " + std::to_string(i);
+        std::string named = cases[i].Named;
+        if (const size_t at = named.find("FOLDER"); at != std::string::npos) {
+          named.replace(at, 6, name);
+        }
+        if (named.starts_with("ORIGINAL")) {
+          named.replace(0, 8, FTemp / "original");
+          fs::create_directories(named);
+        }
+        folders.push_back(MakeHistory(disk + "/hist/" + name, kMarkerTime, named));
+      }
+      if (isMounted) {
+        Remove(disk + "/hist", isSeparate, 7, EncodeDateTime(2023, 1, 1), TFileSystem::Default(),
+               moved);
+      } else {
+        Remove(disk + "/hist", isSeparate, 7, EncodeDateTime(2023, 1, 1));
+      }
+      for (size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(fs::exists(folders[i]), !(cases[i].IsGone && isMounted)) << cases[i].Named;
+      }
+    }
   }
 }
 

@@ -372,13 +372,70 @@ TEST(LogTextTest, TrustedPathsAreAbsoluteWithoutDotComponents) {
   EXPECT_FALSE(IsTrustedLogFileName(std::string("/a\0b", 4)));
 }
 
+// A run that an error ended keeps the number and the message in its record, in both
+// record kinds, where readers that know seven header fields pass over it; the next
+// record, without an error, reads back without a message.
+TEST_F(BackupLogTest, ErrorThatEndedTheRunIsKeptWithItsMessage) {
+  const std::string message = "フォルダのチェックに失敗しました[1392]\r\nフォルダが\t壊れています";
+  const std::string field = "フォルダのチェックに失敗しました[1392] フォルダが 壊れています";
+  const TDateTime start = FNow;
+  for (const bool isStreamed : {false, true}) {
+    SCOPED_TRACE(isStreamed ? "streamed" : "summary");
+    FNow = start;
+    std::filesystem::remove(FLogPath);
+    FCopy.Clear();
+    FCopy.Add(MakeItem("/data/", "", "a.txt", 7));
+    auto log = NewLog();
+    log->SetDataFileName("a.lbk");
+    log->SetErrorMessage(message);
+    log->SetErrorNo(beBackupFailed);
+    if (isStreamed) {
+      log->SetErrorNo(beNotSourceFolder);  // a check before the run began
+      log->Open();
+      log->WriteCopied(FCopy[0]);
+      log->SetErrorNo(beBackupFailed);
+      log->Close();
+    } else {
+      log->Write();
+    }
+    const std::vector<std::string> lines = LogFileLines(FLogPath);
+    if (isStreamed) {
+      ASSERT_EQ(lines.size(), 5u);
+      EXPECT_EQ(lines[1], "【2024/03/05 07:08:09】\ta.lbk\t00:00:00\t0\t0\t0\t1");
+      EXPECT_EQ(lines[4], "<END>\t2024/03/05 07:08:09\t19\t" + field);
+    } else {
+      ASSERT_GE(lines.size(), 2u);
+      EXPECT_EQ(lines[1], "【2024/03/05 07:08:09】\ta.lbk\t00:00:00\t7\t0\t0\t19\t" + field);
+    }
+
+    auto reader = NewLog();
+    reader->Read(0, "");
+    EXPECT_EQ(reader->ErrorNo(), beBackupFailed);
+    EXPECT_EQ(reader->ErrorMessage(), field);
+    EXPECT_EQ(FCopy.Count(), 1);
+    std::vector<TLogListRow> rows;
+    reader->GetLogListView(rows, "");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].CopyCount, 1);
+
+    FNow += kSecond;
+    auto clean = NewLog();
+    clean->SetDataFileName("a.lbk");
+    clean->Write();
+    reader->Read(1, "");
+    EXPECT_EQ(reader->ErrorNo(), beNoError);
+    EXPECT_EQ(reader->ErrorMessage(), "");
+  }
+}
+
 TEST(LogTextTest, ErrorNumberMessages) {
-  EXPECT_EQ(ErrorNoBeforBackupMessage.size(), 19u);
+  EXPECT_EQ(ErrorNoBeforBackupMessage.size(), 20u);
   EXPECT_STREQ(ErrorNoBeforBackupMessage[beNoError], "エラーなし");
   EXPECT_STREQ(ErrorNoBeforBackupMessage[beWpdDeviceOpen], "間接指定のWPD機能でデバイスが開けません");
   EXPECT_EQ(ErrorNoBeforBackupText(beCipherAlgorithmDifferent),
             "バックアップ先ファイルと暗号化アルゴリズムが異なる可能性があります");
-  EXPECT_EQ(ErrorNoBeforBackupText(static_cast<TErrorNoBeforBackup>(19)), "");
+  EXPECT_EQ(ErrorNoBeforBackupText(beBackupFailed), "バックアップ中にエラーが発生しました");
+  EXPECT_EQ(ErrorNoBeforBackupText(static_cast<TErrorNoBeforBackup>(20)), "");
   EXPECT_EQ(static_cast<int>(beOverrideHistoryFolder), 17);
 }
 

@@ -61,16 +61,21 @@ TEST_F(VolumesTest, MountPointIsTheLongestWholeComponentPrefix) {
   const struct {
     const char* Path;
     const char* MountPoint;
+    const char* Below;  // the path below it
   } cases[] = {
-      {"/media/user/My Disk/backup/file.txt", "/media/user/My Disk"},
-      {"/media/user/My Disk", "/media/user/My Disk"},
-      {"/media/user/My/x", "/media/user/My"},
-      {"/media/user/Myself/x", "/"},
-      {"/media/user/My/../My Disk/a", "/media/user/My Disk"},
-      {"/mnt/data//deep/./er", "/mnt/data"},
-      {"/home/u", "/"},
+      {"/media/user/My Disk/backup/file.txt", "/media/user/My Disk", "backup/file.txt"},
+      {"/media/user/My Disk", "/media/user/My Disk", ""},
+      {"/media/user/My/x", "/media/user/My", "x"},
+      {"/media/user/Myself/x", "/", "media/user/Myself/x"},
+      {"/media/user/My/../My Disk/a", "/media/user/My Disk", "a"},
+      {"/mnt/data//deep/./er/", "/mnt/data", "deep/er"},
+      {"/no-such-top/u", "/", "no-such-top/u"},
+      {"/", "/", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(volumes.MountPointOf(c.Path), c.MountPoint) << c.Path;
+  for (const auto& c : cases) {
+    EXPECT_EQ(volumes.MountPointOf(c.Path), c.MountPoint) << c.Path;
+    EXPECT_EQ(volumes.PathBelowMountPoint(c.Path), c.Below) << c.Path;
+  }
   EXPECT_EQ(volumes.LabelOf("/media/user/My Disk/backup"), "BACKUP DISK");
   EXPECT_EQ(volumes.LabelOf("/home/u"), "");
   EXPECT_EQ(volumes.FileSystemNameOf("/mnt/data/x"), "ntfs3");
@@ -113,6 +118,18 @@ TEST_F(VolumesTest, RemovableRootsCanBeChosen) {
   EXPECT_FALSE(volumes.IsOnMountedVolume(media + "/other/photos"));
   EXPECT_FALSE(volumes.IsOnMountedVolume(media + "/usb/../other"));
   EXPECT_TRUE(volumes.IsOnMountedVolume("/media/user/Gone/backup"));  // no longer a root
+}
+
+// A path reached through a link lies where the link leads: below that mount.
+TEST_F(VolumesTest, PathBelowMountPointFollowsLinks) {
+  const std::string disk = std::filesystem::canonical(FDir.Path()).string() + "/disk";
+  ::mkdir(disk.c_str(), 0755);
+  ::symlink(disk.c_str(), (FDir / "alias").c_str());
+  WriteBytes(FDir / "mountinfo", "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                                 "30 22 8:17 / " + disk + " rw - vfat /dev/sdb1 rw\n");
+  TLinuxVolumes volumes = Volumes();
+  EXPECT_EQ(volumes.PathBelowMountPoint(FDir / "alias/hist/世代 2022-01-31"), "hist/世代 2022-01-31");
+  EXPECT_EQ(volumes.PathBelowMountPoint(disk + "/hist"), "hist");
 }
 
 TEST_F(VolumesTest, LaterMountOnTheSamePointHidesTheEarlier) {

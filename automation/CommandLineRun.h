@@ -1,0 +1,76 @@
+#pragma once
+// What the backup program does with its command line when it shows no window: where it
+// keeps its files, then the actions of the options in their fixed order (TCommandLineOptions
+// ::Actions), each on the one settings file the command line runs. Combined options add
+// up: "-RESETFILELISTDB:db -AUTO:a.lbk" rebuilds the database, then runs a.lbk, and
+// "-AUTO -WINEXIT" runs the file twice before powering off. Every power action waits
+// three seconds first and acts even when its run could not start: the machine was meant
+// to go down after the scheduled backup, and leaving it up is the surprise.
+//
+// The services (the run, the rebuild, the wait, the power action) are handed in, so that
+// a test sees what a command line runs without running backups or touching the machine.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "automation/CommandLine.h"
+#include "automation/ExitWin32.h"
+#include "platform/FileSystem.h"
+#include "platform/SystemInfo.h"
+
+namespace kiv {
+
+// Exit statuses of the program, for cron and systemd. Several actions give the worst.
+inline constexpr int kExitSuccess = 0;
+// A run recorded failed files or refused entries, an error ended it, its log record or
+// database could not be written, or a power action was refused.
+inline constexpr int kExitFilesFailed = 1;
+inline constexpr int kExitCannotRun = 2;  // no settings file, or it cannot be read
+inline constexpr int kExitNoWindow = 3;   // asked for a window this build cannot show
+
+// The wait before a power action, so that the run's last writes and the log settle.
+inline constexpr int kPowerActionWaitMilliseconds = 3000;
+
+// Where the program keeps its files, decided once at start-up.
+struct TProgramPlaces {
+  bool IsAppDataFolder = false;  // settings, environment and database in AppDataFolder
+  std::string AppDataFolder;     // the per-user folder (created); empty in normal mode
+  std::string WorkDir;           // work folder of every run; empty: the program's folder
+};
+
+// IsAppDataWanted: "APPDATAFOLDER" was given or the program's folder is not writable (an
+// installed program). The per-user folder ($XDG_CONFIG_HOME/Trellmoor/KivBackup) is then
+// created with its parents and becomes the work folder too; when it cannot be created the
+// program keeps its files beside itself, and Notice (when given) receives why. A
+// "WORKDIR" value names the work folder in either mode.
+TProgramPlaces ChooseProgramPlaces(const TCommandLineOptions& options, bool isAppDataWanted,
+                                   TFileSystem& fileSystem, TSystemInfo& systemInfo,
+                                   std::string* notice = nullptr);
+
+// The options this build takes but cannot carry out yet, by name ("ACLCOPY" ...): the
+// user is told instead of the option being dropped in silence.
+std::vector<std::string> NotCarriedOutOptions(const TCommandLineOptions& options);
+
+struct TCommandLineServices {
+  // Rebuilds the fast file-check database for the entries of the settings file; gives
+  // an exit status.
+  std::function<int(const std::string& settingsFile)> RebuildFileListDB;
+  // One unattended silent run of the settings file; gives an exit status.
+  std::function<int(const std::string& settingsFile)> Run;
+  std::function<void(int milliseconds)> Wait;
+  // Throws TKivError when the system refuses.
+  std::function<void(TPowerAction action)> PowerAction;
+  // A line for standard error.
+  std::function<void(const std::string& line)> Notice;
+};
+
+// Carries out the actions of Options and gives the exit status. Nothing runs (status
+// kExitNoWindow) unless Options.IsUnattended(): a window was asked for ("BACKUP",
+// "PREVIEW") or nothing that ends the program (interactive use). The settings file is the
+// one RunSettingsFile gives; when there is none, every run and rebuild is skipped with
+// kExitCannotRun.
+int ExecuteCommandLine(const TCommandLineOptions& options, const TCommandLineServices& services,
+                       TFileSystem& fileSystem = TFileSystem::Default());
+
+}  // namespace kiv
