@@ -256,6 +256,7 @@ void TIniFile::UpdateFile() {
     text += "\r\n";
   }
   std::string bytes;
+  TTextEncoding written = FEncoding;
   switch (FEncoding) {
     case TTextEncoding::teUtf16LE:
       bytes = EncodeUtf16LELines(lines);
@@ -266,11 +267,20 @@ void TIniFile::UpdateFile() {
     case TTextEncoding::teUtf8:
       bytes = "\xEF\xBB\xBF" + text;
       break;
+    case TTextEncoding::teUtf8NoMark:
+      bytes = text;
+      break;
     case TTextEncoding::teCp932:
-      bytes = Utf8ToCp932(text);
+      // "?" in place of a character would change a path the user set; every reader of
+      // the suite takes valid UTF-8 without a mark, so the file changes its encoding.
+      if (!TryUtf8ToCp932(text, bytes)) {
+        written = TTextEncoding::teUtf8NoMark;
+        bytes = text;
+      }
       break;
   }
   FFileSystem.WriteWholeFile(FFileName, bytes);
+  FEncoding = written;
 }
 
 }  // namespace kiv
