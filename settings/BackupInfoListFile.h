@@ -2,7 +2,8 @@
 // Reader and writer of the ".lbk" settings file. Every program of the suite reads and
 // writes entries through this class, so a file written by one is read by the others
 // unchanged. Written as UTF-16 LE with a mark and CR LF; read in any of the suite's
-// encodings (old files are CP932 without a mark), current format 3.0 and old format 1.0.
+// encodings (a file without a mark is UTF-8 when valid, else CP932 as old files from
+// Windows are), current format 3.0 and old format 1.0.
 
 #include <string>
 #include <vector>
@@ -36,7 +37,8 @@ class TBackupInfoListFile {
   // Parses the lines of a settings file and appends one entry per stored block. On a
   // format error throws TKivError; the entries completed before it stay in the list.
   static void FromStringList(TBackupInfoList& list, const std::vector<std::string>& lines);
-  // Appends the current-format lines for every entry of the list.
+  // Appends the current-format lines for every entry of the list. Checks every entry
+  // first and throws TKivError, appending nothing, as Write does.
   static void ToStringList(const TBackupInfoList& list, std::vector<std::string>& lines);
 
  private:
