@@ -371,7 +371,7 @@ void TBackupInfoListFile::ReadBackupInfoList() {
 void TBackupInfoListFile::Write() {
   std::vector<std::string> lines;
   ToStringList(List(), lines);
-  FFileSystem.WriteWholeFile(FileName, EncodeUtf16LELines(lines));
+  SaveWholeFile(FFileSystem, FileName, EncodeUtf16LELines(lines));
 }
 
 void TBackupInfoListFile::FromStringList(TBackupInfoList& list,

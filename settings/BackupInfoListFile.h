@@ -27,8 +27,11 @@ class TBackupInfoListFile {
   // Appends the entries of FileName after those already in the list.
   void AddRead();
   // Replaces FileName with the list in the current format. The old file stays whole
-  // until the new one is complete. Throws TKivError, writing nothing, when a text holds
-  // a line break (or a tab where it shares a line), since that would corrupt the file.
+  // until the new one is complete; a FileName that is a symbolic link stays one (the file
+  // it points at is replaced). Throws TKivError, writing nothing, when a text holds a line
+  // break (or a tab where it shares a line), since that would corrupt the file, or when a
+  // secret (cipher key, passwords) holds a character that CP932, its stored form, cannot
+  // give back unchanged.
   void Write();
 
   void ClearBackupInfoList();

@@ -279,7 +279,7 @@ void TIniFile::UpdateFile() {
       }
       break;
   }
-  FFileSystem.WriteWholeFile(FFileName, bytes);
+  SaveWholeFile(FFileSystem, FFileName, bytes);
   FEncoding = written;
 }
 

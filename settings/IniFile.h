@@ -61,8 +61,9 @@ class TIniFile {
   void DeleteKey(const std::string& section, const std::string& key);
   void EraseSection(const std::string& section);
 
-  // Writes the whole file through TFileSystem::WriteWholeFile (temporary file, then
-  // rename). Throws TSystemError on failure; the file on disk is then unchanged.
+  // Writes the whole file through SaveWholeFile (temporary file, then rename; a file
+  // behind a symbolic link is replaced where the link points, and the link stays).
+  // Throws TSystemError on failure; the file on disk is then unchanged.
   void UpdateFile();
 
  private:
