@@ -627,7 +627,14 @@ std::string SaveTarget(TFileSystem& fileSystem, const std::string& path) {
 }
 
 void SaveWholeFile(TFileSystem& fileSystem, const std::string& path, const std::string& bytes) {
-  fileSystem.WriteWholeFile(SaveTarget(fileSystem, path), bytes);
+  const std::string target = SaveTarget(fileSystem, path);
+  // A log linked to /dev/null, or a pipe: renaming a file over it would take it away from
+  // everything else that uses it.
+  TFileStat stat;
+  if (fileSystem.Stat(target, stat) == 0 && stat.Type != TFileType::ftFile) {
+    throw MakeSystemError("ファイルに書き込めません", path, kErrorAccessDenied);
+  }
+  fileSystem.WriteWholeFile(target, bytes);
 }
 
 int TLinuxFileSystem::SyncFileSystem(const std::string& path) {

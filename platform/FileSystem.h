@@ -169,9 +169,11 @@ class TFileSystem {
 std::string SaveTarget(TFileSystem& fileSystem, const std::string& path);
 
 // WriteWholeFile of SaveTarget(Path): the same atomic replacement (temporary in the
-// target's folder, flushed, renamed over the target), with the user's link kept. For the
-// files a user owns and may link (settings, environment, ini, log); files the backup
-// writes into a destination never follow links and use WriteWholeFile.
+// target's folder, flushed, renamed over the target), with the user's link kept. A target
+// that exists and is no regular file (a folder, a device such as /dev/null, a pipe) is
+// never replaced: TSystemError 5. For the files a user owns and may link (settings,
+// environment, ini, log); files the backup writes into a destination never follow links
+// and use WriteWholeFile.
 void SaveWholeFile(TFileSystem& fileSystem, const std::string& path, const std::string& bytes);
 
 // True when Name is a temporary file name that CreateUniqueFile, CopyFileToNew or

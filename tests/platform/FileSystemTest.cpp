@@ -258,6 +258,20 @@ TEST_F(FileSystemTest, SaveThroughABrokenLinkFailsAndKeepsTheLink) {
   EXPECT_TRUE(std::filesystem::is_symlink(a));
   EXPECT_TRUE(std::filesystem::is_symlink(FDir / "b.env"));
 
+  // A link to a pipe or a folder (or to /dev/null): nothing is renamed over what it names.
+  const std::string fifo = FDir / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ::symlink("fifo", (FDir / "to-fifo.log").c_str());
+  ::mkdir((FDir / "folder").c_str(), 0755);
+  ::symlink("folder", (FDir / "to-folder.log").c_str());
+  for (const char* name : {"to-fifo.log", "fifo", "to-folder.log"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(codeOf(FDir / name), kErrorAccessDenied);
+  }
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+  EXPECT_TRUE(std::filesystem::is_symlink(FDir / "to-fifo.log"));
+  EXPECT_TRUE(std::filesystem::is_directory(FDir / "folder"));
+
   std::string text;
   EXPECT_EQ(FFs.ReadLink(a, text), 0);
   EXPECT_EQ(text, "b.env");
