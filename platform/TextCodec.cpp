@@ -216,6 +216,14 @@ bool TryUtf8ToCp932(std::string_view text, std::string& bytes) {
   return true;
 }
 
+std::string ToValidUtf8(std::string_view text) {
+  if (IsValidUtf8(text)) {
+    return std::string(text);
+  }
+  // Through UTF-16, whose encoder writes U+FFFD for each malformed sequence.
+  return Utf16LEToUtf8(Utf8ToUtf16LE(text));
+}
+
 bool IsValidUtf8(std::string_view bytes) {
   size_t pos = 0;
   while (pos < bytes.size()) {
@@ -236,8 +244,7 @@ TDecodedText DecodeText(std::string_view bytes) {
     return {TTextEncoding::teUtf16BE, Utf16BEToUtf8(bytes.substr(2))};
   }
   if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
-    // Re-encode through UTF-16 so that invalid sequences come out as U+FFFD, never raw.
-    return {TTextEncoding::teUtf8, Utf16LEToUtf8(Utf8ToUtf16LE(bytes.substr(3)))};
+    return {TTextEncoding::teUtf8, ToValidUtf8(bytes.substr(3))};
   }
   if (IsValidUtf8(bytes)) {
     return {TTextEncoding::teUtf8NoMark, std::string(bytes)};

@@ -33,6 +33,9 @@ bool TryUtf8ToCp932(std::string_view text, std::string& bytes);
 // True when Bytes are well-formed UTF-8 (no overlong forms, surrogates or values past
 // U+10FFFF). Empty and pure ASCII text are valid.
 bool IsValidUtf8(std::string_view bytes);
+// Text with every malformed UTF-8 sequence replaced by U+FFFD (a path of a file system in
+// another encoding), as the UTF-16 files of the suite store it; valid text unchanged.
+std::string ToValidUtf8(std::string_view text);
 
 struct TDecodedText {
   TTextEncoding Encoding;

@@ -255,6 +255,9 @@ void TIniFile::UpdateFile() {
     text += line;
     text += "\r\n";
   }
+  // A value with bytes that are not UTF-8 (a path from a Latin-1 disk) would make a UTF-8
+  // file read as CP932 next time, garbling every other value: it loses those bytes instead.
+  text = ToValidUtf8(text);
   std::string bytes;
   TTextEncoding written = FEncoding;
   switch (FEncoding) {

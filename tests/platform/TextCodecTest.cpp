@@ -58,6 +58,8 @@ TEST(TextCodecTest, DecodeTextByMarkThenByValidUtf8) {
        .Encoding = TTextEncoding::teUtf16BE, .Text = kJapanese},
       {.Name = "utf-8 mark", .Bytes = "\xEF\xBB\xBF" + kJapanese,
        .Encoding = TTextEncoding::teUtf8, .Text = kJapanese},
+      {.Name = "utf-8 mark, malformed byte", .Bytes = "\xEF\xBB\xBF" "a\xFF" "b",
+       .Encoding = TTextEncoding::teUtf8, .Text = "a\xEF\xBF\xBD" "b"},
       {.Name = "utf-8 without mark", .Bytes = kJapanese + "\r\n" + path,
        .Encoding = TTextEncoding::teUtf8NoMark, .Text = kJapanese + "\r\n" + path},
       {.Name = "four-byte utf-8 without mark", .Bytes = "a\xF0\x9F\x98\x80",

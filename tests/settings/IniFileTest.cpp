@@ -127,6 +127,21 @@ TEST_F(IniFileTest, ReadsEveryEncodingByItsMark) {
   }
 }
 
+// A value holding bytes that are not UTF-8 (a path from a Latin-1 disk) must not turn a
+// UTF-8 file into one that reads as CP932: those bytes become U+FFFD, the rest stays.
+TEST_F(IniFileTest, BytesThatAreNotUtf8DoNotSpoilTheOtherValues) {
+  {
+    TIniFile ini(File());
+    ini.WriteString("Log", "FileName", "/home/josé/Łódź/Log.txt");
+    ini.WriteString("Log", "Latin1", "/mnt/caf\xE9");
+    ini.UpdateFile();
+  }
+  const TIniFile back(File());
+  EXPECT_EQ(back.Encoding(), TTextEncoding::teUtf8NoMark);
+  EXPECT_EQ(back.ReadString("Log", "FileName", ""), "/home/josé/Łódź/Log.txt");
+  EXPECT_EQ(back.ReadString("Log", "Latin1", ""), "/mnt/caf\xEF\xBF\xBD");
+}
+
 TEST_F(IniFileTest, LookupIgnoresCaseAndTheFirstDuplicateWins) {
   WriteBytes(File(),
              "; comment kept\r\n"
