@@ -1,5 +1,6 @@
 // The environment settings and the ini reader under them on arbitrary bytes: byte-order
-// marks, CP932 without one, sections and keys of any shape, numbers of any size.
+// marks, UTF-8 or CP932 without one, sections and keys of any shape, numbers of any size.
+// Whatever the file was, a value it is given must survive the save and the next read.
 
 #include <cstddef>
 #include <cstdint>
@@ -8,9 +9,12 @@
 #include "FuzzSupport.h"
 #include "platform/KivError.h"
 #include "settings/EnvironData.h"
+#include "platform/TextCodec.h"
 #include "settings/IniFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Whatever the bytes, the text in memory is valid UTF-8.
+  if (!kiv::IsValidUtf8(kiv::DecodeText(kiv::fuzz::AsText(data, size)).Text)) __builtin_trap();
   const std::string path = kiv::fuzz::WriteInput(data, size, "KivBackup.env");
   try {
     kiv::TEnvironData environ;
@@ -39,6 +43,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ini.DeleteKey("Fuzz", "Key");
     const auto sections = ini.Sections();
     if (!sections.empty()) ini.EraseSection(sections.front());
+
+    // A path CP932 cannot hold, saved into a file of any encoding, reads back unchanged.
+    const std::string kept = "/home/josé/Łódź/\xF0\x9F\x98\x80";
+    ini.WriteString("Fuzz", "Path", kept);
+    ini.UpdateFile();
+    if (kiv::TIniFile(ini.FileName()).ReadString("Fuzz", "Path", "") != kept) __builtin_trap();
   } catch (const kiv::TKivError& error) {
     kiv::fuzz::Note("ini", error);
   }

@@ -251,7 +251,7 @@ std::string TBackupLog::RecordHeader(const std::string& dateTime, TDateTime elap
 void TBackupLog::Write() {
   // Two runs ending at the same moment would each read the log, add their record and
   // replace the file, and the later replacement would drop the earlier record.
-  const TFolderLock lock(FLogFileName);
+  const TFolderLock lock(SaveTarget(FFileSystem, FLogFileName));
   TLogLines lines;
   const bool exists = FFileSystem.Exists(FLogFileName);
   if (exists) {
@@ -490,7 +490,7 @@ void TBackupLog::SaveLog(const TLogLines& lines) {
   }
   std::string bytes = "\xFF\xFE";
   bytes += Utf8ToUtf16LE(text);
-  FFileSystem.WriteWholeFile(FLogFileName, bytes);
+  SaveWholeFile(FFileSystem, FLogFileName, bytes);
 }
 
 TLogRecord TBackupLog::SkipLogData(const TLogLines& lines, size_t header) {

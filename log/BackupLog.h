@@ -10,8 +10,9 @@
 // that both kinds are understood wherever the log is read, counted or cut.
 //
 // How the existing log is kept safe: Write builds the whole new file in memory and hands
-// it to TFileSystem::WriteWholeFile (temporary file renamed over the log), so a failed or
-// interrupted write leaves the old log as it was. Streamed records are only ever appended.
+// it to SaveWholeFile (temporary file renamed over the log, or over the file a log kept
+// behind a symbolic link points at, so the link stays), so a failed or interrupted write
+// leaves the old log as it was. Streamed records are only ever appended.
 // Write holds a lock on the log's folder from reading to replacing (TFolderLock), so runs
 // that end at the same moment each keep their record.
 

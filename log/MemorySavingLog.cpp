@@ -127,7 +127,7 @@ void TMemorySavingLog::Close() {
 }
 
 void TMemorySavingLog::CreateLogFile() {
-  FileSystem().WriteWholeFile(LogFileName(),
+  SaveWholeFile(FileSystem(), LogFileName(),
                               kByteOrderMark + Utf8ToUtf16LE(std::string(kLogFileHeader) + "\r\n"));
 }
 

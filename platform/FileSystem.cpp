@@ -596,6 +596,47 @@ int TLinuxFileSystem::CanonicalPath(const std::string& path, std::string& resolv
   return 0;
 }
 
+int TLinuxFileSystem::ReadLink(const std::string& path, std::string& target) {
+  std::string buffer(256, '\0');
+  for (;;) {
+    const ssize_t length = ::readlink(path.c_str(), buffer.data(), buffer.size());
+    if (length < 0) return LastError();
+    if (static_cast<std::size_t>(length) < buffer.size()) {
+      buffer.resize(static_cast<std::size_t>(length));
+      target = std::move(buffer);
+      return 0;
+    }
+    buffer.resize(buffer.size() * 2);  // may have been cut: try again with more room
+  }
+}
+
+std::string SaveTarget(TFileSystem& fileSystem, const std::string& path) {
+  constexpr int kMostLinks = 40;  // as many as the kernel follows in one path
+  std::string current = path;
+  for (int links = 0; links <= kMostLinks; ++links) {
+    TFileStat stat;
+    std::string target;
+    // Not there, not a link, or not readable as one: the save itself finds out the rest.
+    if (fileSystem.Stat(current, stat) != 0 || !stat.IsSymlink ||
+        fileSystem.ReadLink(current, target) != 0) {
+      return current;
+    }
+    current = target.starts_with('/') ? target : DirName(current) + "/" + target;
+  }
+  throw MakeSystemError("ファイルに書き込めません", path, kErrorCantResolveFilename);
+}
+
+void SaveWholeFile(TFileSystem& fileSystem, const std::string& path, const std::string& bytes) {
+  const std::string target = SaveTarget(fileSystem, path);
+  // A log linked to /dev/null, or a pipe: renaming a file over it would take it away from
+  // everything else that uses it.
+  TFileStat stat;
+  if (fileSystem.Stat(target, stat) == 0 && stat.Type != TFileType::ftFile) {
+    throw MakeSystemError("ファイルに書き込めません", path, kErrorAccessDenied);
+  }
+  fileSystem.WriteWholeFile(target, bytes);
+}
+
 int TLinuxFileSystem::SyncFileSystem(const std::string& path) {
   TFileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!file.IsOpen()) return LastError();

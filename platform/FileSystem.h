@@ -152,7 +152,29 @@ class TFileSystem {
   // The absolute path of Path with every link, "." and ".." resolved (realpath). Returns
   // 0 and fills Resolved, or the error code (2 when Path or a part of it does not exist).
   virtual int CanonicalPath(const std::string& path, std::string& resolved) = 0;
+
+  // The text stored in the symbolic link Path (what it points at, relative or absolute,
+  // not followed further). Returns 0 and fills Target, or the error code: 87 when Path is
+  // no link, 2 when it does not exist.
+  virtual int ReadLink(const std::string& path, std::string& target) = 0;
 };
+
+// The file that saving Path replaces: Path itself, or, when Path is a symbolic link, the
+// end of its chain of links (a relative link counts from the folder that holds it). A
+// settings, environment or log file that a user keeps behind a link ("~/.config/x.env" ->
+// a synced folder) stays a link: the save replaces the file it points at. A dangling link
+// gives the path it points at, so the save creates the file the link waits for (and fails
+// as any save does when that path's folder is missing). Throws TSystemError 1921 for a
+// loop of links; any other question about Path is left to the save itself.
+std::string SaveTarget(TFileSystem& fileSystem, const std::string& path);
+
+// WriteWholeFile of SaveTarget(Path): the same atomic replacement (temporary in the
+// target's folder, flushed, renamed over the target), with the user's link kept. A target
+// that exists and is no regular file (a folder, a device such as /dev/null, a pipe) is
+// never replaced: TSystemError 5. For the files a user owns and may link (settings,
+// environment, ini, log); files the backup writes into a destination never follow links
+// and use WriteWholeFile.
+void SaveWholeFile(TFileSystem& fileSystem, const std::string& path, const std::string& bytes);
 
 // True when Name is a temporary file name that CreateUniqueFile, CopyFileToNew or
 // WriteWholeFile made with Prefix (Prefix, digits, ".", a process id, ".tmp") and that
@@ -234,6 +256,9 @@ class TFileSystemWrapper : public TFileSystem {
   int CanonicalPath(const std::string& path, std::string& resolved) override {
     return FTarget.CanonicalPath(path, resolved);
   }
+  int ReadLink(const std::string& path, std::string& target) override {
+    return FTarget.ReadLink(path, target);
+  }
 
  protected:
   TFileSystem& Target() { return FTarget; }
@@ -274,6 +299,7 @@ class TLinuxFileSystem : public TFileSystem {
                        std::string& path) override;
   int SyncFileSystem(const std::string& path) override;
   int CanonicalPath(const std::string& path, std::string& resolved) override;
+  int ReadLink(const std::string& path, std::string& target) override;
 };
 
 }  // namespace kiv

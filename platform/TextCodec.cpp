@@ -202,6 +202,40 @@ std::string Utf8ToCp932(std::string_view text) {
   return ConvertWithQuestionMarks("CP932", "UTF-8", text, true);
 }
 
+bool TryUtf8ToCp932(std::string_view text, std::string& bytes) {
+  if (!IsValidUtf8(text)) {
+    return false;
+  }
+  // A "?" in the result that the text did not have marks a character CP932 lacks; the way
+  // back catches the characters iconv maps onto a look-alike.
+  std::string converted = Utf8ToCp932(text);
+  if (Cp932ToUtf8(converted) != text) {
+    return false;
+  }
+  bytes = std::move(converted);
+  return true;
+}
+
+std::string ToValidUtf8(std::string_view text) {
+  if (IsValidUtf8(text)) {
+    return std::string(text);
+  }
+  // Through UTF-16, whose encoder writes U+FFFD for each malformed sequence.
+  return Utf16LEToUtf8(Utf8ToUtf16LE(text));
+}
+
+bool IsValidUtf8(std::string_view bytes) {
+  size_t pos = 0;
+  while (pos < bytes.size()) {
+    if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
+      ++pos;  // the common case of the suite's files, without a call
+    } else if (NextCodePoint(bytes, pos) == kInvalid) {
+      return false;
+    }
+  }
+  return true;
+}
+
 TDecodedText DecodeText(std::string_view bytes) {
   if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') {
     return {TTextEncoding::teUtf16LE, Utf16LEToUtf8(bytes.substr(2))};
@@ -210,8 +244,10 @@ TDecodedText DecodeText(std::string_view bytes) {
     return {TTextEncoding::teUtf16BE, Utf16BEToUtf8(bytes.substr(2))};
   }
   if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
-    // Re-encode through UTF-16 so that invalid sequences come out as U+FFFD, never raw.
-    return {TTextEncoding::teUtf8, Utf16LEToUtf8(Utf8ToUtf16LE(bytes.substr(3)))};
+    return {TTextEncoding::teUtf8, ToValidUtf8(bytes.substr(3))};
+  }
+  if (IsValidUtf8(bytes)) {
+    return {TTextEncoding::teUtf8NoMark, std::string(bytes)};
   }
   return {TTextEncoding::teCp932, Cp932ToUtf8(bytes)};
 }
@@ -234,13 +270,6 @@ std::vector<std::string_view> SplitLineViews(std::string_view text) {
     lines.push_back(text.substr(start));
   }
   return lines;
-}
-
-bool IsValidUtf8(std::string_view bytes) {
-  for (size_t pos = 0; pos < bytes.size();) {
-    if (NextCodePoint(bytes, pos) == kInvalid) return false;
-  }
-  return true;
 }
 
 std::vector<std::string> SplitLines(std::string_view text) {

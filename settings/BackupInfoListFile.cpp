@@ -92,9 +92,24 @@ std::string EncodeSecret(const std::string& plain) {
   return plain.empty() ? std::string() : CipherEncodeString(plain, ProgramKey());
 }
 
-// A title shorter than its two brackets is empty rather than an out-of-range cut.
+// The title is the line without its first and last character, brackets or not. Characters,
+// not bytes: a hand-edited line without brackets must not lose half of a multi-byte
+// character. A line shorter than two characters gives an empty title.
 std::string TitleOf(const std::string& line) {
-  return line.size() < 2 ? std::string() : line.substr(1, line.size() - 2);
+  const auto isContinuation = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
+  if (line.empty()) {
+    return {};
+  }
+  // A character is a lead byte and its continuation bytes (three at most in UTF-8).
+  size_t first = 1;
+  while (first < line.size() && first < 4 && isContinuation(line[first])) {
+    ++first;
+  }
+  size_t last = line.size() - 1;
+  for (int i = 0; i < 3 && last > first && isContinuation(line[last]); ++i) {
+    --last;
+  }
+  return last <= first ? std::string() : line.substr(first, last - first);
 }
 
 // Reads the four counted pattern lists starting at the cursor's line Offset; returns the
@@ -247,7 +262,21 @@ void CheckText(const TBackupInfo& info, const std::string& text, bool sharesLine
   }
 }
 
+// Secrets are enciphered as CP932 bytes. "?" in place of a character CP932 lacks, or a
+// look-alike in place of one it only approximates, would store another password than the
+// one entered, and the log-in or the decryption would fail later with no hint why.
+void CheckSecret(const TBackupInfo& info, const std::string& secret, const char* what) {
+  std::string bytes;
+  if (!TryUtf8ToCp932(secret, bytes)) {
+    throw TKivError(std::string(what) +
+                    "にShift-JIS（CP932）で保存できない文字が含まれています: [" + info.Title + "]");
+  }
+}
+
 void CheckEntry(const TBackupInfo& info) {
+  CheckSecret(info, info.CipherKey, "暗号化キー");
+  CheckSecret(info, info.NetworkLoginPassword, "ネットワークログインのパスワード");
+  CheckSecret(info, info.SourceNetworkLoginPassword, "バックアップ元ネットワークログインのパスワード");
   for (const std::string* text : {&info.Title, &info.InputSourceFolder, &info.InputDestFolder}) {
     CheckText(info, *text, false);
   }
@@ -342,7 +371,7 @@ void TBackupInfoListFile::ReadBackupInfoList() {
 void TBackupInfoListFile::Write() {
   std::vector<std::string> lines;
   ToStringList(List(), lines);
-  FFileSystem.WriteWholeFile(FileName, EncodeUtf16LELines(lines));
+  SaveWholeFile(FFileSystem, FileName, EncodeUtf16LELines(lines));
 }
 
 void TBackupInfoListFile::FromStringList(TBackupInfoList& list,

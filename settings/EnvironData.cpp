@@ -76,7 +76,7 @@ std::string TEnvironData::StorageFileName() const {
 }
 
 void TEnvironData::Read() {
-  const TIniFile ini(StorageFileName(), TTextEncoding::teCp932, *FFileSystem);
+  const TIniFile ini(StorageFileName(), TTextEncoding::teUtf8NoMark, *FFileSystem);
 
   for (const TViewKey& view : kViewKeys) {
     this->*view.Field = ini.ReadBool("View", view.Key, view.ReadDefault);
@@ -134,7 +134,7 @@ void TEnvironData::Write() {
     }
   }
 
-  TIniFile ini(file, TTextEncoding::teCp932, *FFileSystem);
+  TIniFile ini(file, TTextEncoding::teUtf8NoMark, *FFileSystem);
   if (!FileName.empty()) {
     ini.SetEncoding(TTextEncoding::teUtf16LE);  // a named file is always the suite's own form
   }

@@ -7,8 +7,9 @@
 // IsRegistry exists for the settings model's sake, is false by default and is ignored by
 // Read and Write. The file is FileName when set (written as UTF-16 LE with mark),
 // otherwise "KivBackup.env" in the program folder, or in application-data mode in the
-// per-user application-data folder (a new default file is written in CP932, an existing
-// one keeps its encoding).
+// per-user application-data folder (a new default file is written in UTF-8 without a
+// mark, the Linux system code page; an existing one keeps its encoding, except that a
+// CP932 file becomes UTF-8 when a setting holds characters CP932 lacks).
 
 #include <cstdint>
 #include <string>

@@ -144,7 +144,7 @@ std::string IniValue(const std::string& argument, const TInDirectContext& contex
     return {};
   }
   try {
-    const TIniFile ini(file, TTextEncoding::teCp932, *context.FileSystem);
+    const TIniFile ini(file, TTextEncoding::teUtf8NoMark, *context.FileSystem);
     return ini.ReadString(section, key, std::string());
   } catch (...) {
     return {};  // an unreadable ini file is a token that cannot be expanded

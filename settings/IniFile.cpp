@@ -255,7 +255,11 @@ void TIniFile::UpdateFile() {
     text += line;
     text += "\r\n";
   }
+  // A value with bytes that are not UTF-8 (a path from a Latin-1 disk) would make a UTF-8
+  // file read as CP932 next time, garbling every other value: it loses those bytes instead.
+  text = ToValidUtf8(text);
   std::string bytes;
+  TTextEncoding written = FEncoding;
   switch (FEncoding) {
     case TTextEncoding::teUtf16LE:
       bytes = EncodeUtf16LELines(lines);
@@ -266,11 +270,20 @@ void TIniFile::UpdateFile() {
     case TTextEncoding::teUtf8:
       bytes = "\xEF\xBB\xBF" + text;
       break;
+    case TTextEncoding::teUtf8NoMark:
+      bytes = text;
+      break;
     case TTextEncoding::teCp932:
-      bytes = Utf8ToCp932(text);
+      // "?" in place of a character would change a path the user set; every reader of
+      // the suite takes valid UTF-8 without a mark, so the file changes its encoding.
+      if (!TryUtf8ToCp932(text, bytes)) {
+        written = TTextEncoding::teUtf8NoMark;
+        bytes = text;
+      }
       break;
   }
-  FFileSystem.WriteWholeFile(FFileName, bytes);
+  SaveWholeFile(FFileSystem, FFileName, bytes);
+  FEncoding = written;
 }
 
 }  // namespace kiv

@@ -5,10 +5,12 @@
 // it back whole and atomically.
 //
 // Encodings: a file is read by its byte-order mark (UTF-16 LE/BE, UTF-8) or, without one,
-// as CP932. It is written back in the encoding it was read in; a file that did not exist
-// is written in the encoding given at construction (CP932 for the suite's own default
-// files, as the profile functions create them), unless SetEncoding chose another. Every
-// line ends in CR LF; UTF-16 and UTF-8 files start with their mark.
+// as UTF-8 when its bytes are valid UTF-8 and as CP932 otherwise. It is written back in the
+// encoding it was read in; a file that did not exist is written in the encoding given at
+// construction (plain UTF-8, the Linux system code page, for the suite's own default
+// files), unless SetEncoding chose another. A CP932 file whose new contents CP932 cannot
+// hold ("/home/josé/Łódź") is written as plain UTF-8 instead, so that what the user set
+// comes back. Every line ends in CR LF; UTF-16 and marked UTF-8 files start with their mark.
 
 #include <cstdint>
 #include <string>
@@ -23,13 +25,14 @@ class TIniFile {
  public:
   // Loads FileName when it exists (a missing file is an empty ini). Throws TSystemError
   // when an existing file cannot be read.
-  explicit TIniFile(std::string fileName, TTextEncoding newFileEncoding = TTextEncoding::teCp932,
+  explicit TIniFile(std::string fileName,
+                    TTextEncoding newFileEncoding = TTextEncoding::teUtf8NoMark,
                     TFileSystem& fileSystem = TFileSystem::Default());
   TIniFile(const TIniFile&) = delete;
   TIniFile& operator=(const TIniFile&) = delete;
 
   const std::string& FileName() const { return FFileName; }
-  // The encoding UpdateFile writes.
+  // The encoding UpdateFile writes (after UpdateFile: the one it wrote).
   TTextEncoding Encoding() const { return FEncoding; }
   void SetEncoding(TTextEncoding encoding) { FEncoding = encoding; }
 
@@ -58,8 +61,9 @@ class TIniFile {
   void DeleteKey(const std::string& section, const std::string& key);
   void EraseSection(const std::string& section);
 
-  // Writes the whole file through TFileSystem::WriteWholeFile (temporary file, then
-  // rename). Throws TSystemError on failure; the file on disk is then unchanged.
+  // Writes the whole file through SaveWholeFile (temporary file, then rename; a file
+  // behind a symbolic link is replaced where the link points, and the link stays).
+  // Throws TSystemError on failure; the file on disk is then unchanged.
   void UpdateFile();
 
  private:

@@ -1,6 +1,7 @@
 #include "log/MemorySavingLog.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -229,6 +230,44 @@ TEST_F(MemorySavingLogTest, OpenPreparesMissingEmptyAndOldFiles) {
     EXPECT_EQ(LogFileLines(FLogPath)[0], "KivBackupログファイル\tVer.\t1");
     EXPECT_EQ(RecordNames(), (std::vector<std::string>{"old.lbk", "mem.lbk"}));
   }
+}
+
+// A log kept behind a symbolic link stays behind it: each way the log is written (a new
+// file, the conversion of an old one, a summary record, a streamed one) writes where the
+// link points.
+TEST_F(MemorySavingLogTest, EveryWriterKeepsALinkedLog) {
+  std::filesystem::create_directories(FDir / "sync");
+  const std::string real = FDir / "sync/Log.txt";
+  ASSERT_EQ(::symlink("sync/Log.txt", FLogPath.c_str()), 0);
+  const auto expectLinkKept = [&] {
+    EXPECT_TRUE(std::filesystem::is_symlink(FLogPath));
+    EXPECT_EQ(std::filesystem::read_symlink(FLogPath), "sync/Log.txt");
+    size_t entries = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(FDir.Path())) {
+      (void)entry;
+      ++entries;
+    }
+    EXPECT_EQ(entries, 3u) << "the link, its folder and the log; no temporaries";
+  };
+
+  WriteStreamed("a.lbk");  // dangling link: the streamed writer creates the log there
+  expectLinkKept();
+  WriteSummary("b.lbk");
+  expectLinkKept();
+  EXPECT_EQ(LogFileLines(real).size(), 7u + 5u);  // the streamed record, then the summary
+  EXPECT_EQ(RecordNames(), (std::vector<std::string>{"a.lbk", "b.lbk"}));
+
+  // An old CP932 log behind the link is converted in place before the record is appended.
+  test::WriteBytes(real, Utf8ToCp932("【2010/01/02 3:04:05】\told.lbk\r\nコピーファイル\t0\r\n"
+                                     "エラーファイル\t0\r\n"));
+  WriteStreamed("c.lbk");
+  expectLinkKept();
+  EXPECT_EQ(RecordNames(), (std::vector<std::string>{"old.lbk", "c.lbk"}));
+
+  std::filesystem::remove(real);
+  WriteSummary("d.lbk");  // dangling again: the summary writer creates it too
+  expectLinkKept();
+  EXPECT_EQ(RecordNames(), std::vector<std::string>{"d.lbk"});
 }
 
 TEST_F(MemorySavingLogTest, NamesWithLineBreaksAndTabsStayInTheirFields) {

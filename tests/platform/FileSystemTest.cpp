@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "TestSupport.h"
 #include "platform/ErrorCode.h"
@@ -168,6 +169,115 @@ TEST_F(FileSystemTest, ClearReadOnlyAddsOnlyTheOwnerWriteBit) {
   ASSERT_EQ(FFs.ClearReadOnly(file), 0);
   EXPECT_EQ(ModeOf(file), 0644u);
   EXPECT_EQ(FFs.ClearReadOnly(FDir / "missing"), kErrorFileNotFound);
+}
+
+// Saving a file a user keeps behind a link replaces the file at the end of the links,
+// atomically, and leaves every link in place.
+TEST_F(FileSystemTest, SaveWholeFileWritesWhereLinksPointAndKeepsThem) {
+  const std::string home = FDir / "home";
+  const std::string sync = FDir / "sync";
+  ::mkdir(sync.c_str(), 0755);
+  const std::string real = sync + "/real.env";
+  const struct Case {
+    const char* Name;
+    std::vector<std::pair<std::string, std::string>> Links;  // link path, text it holds
+    bool RealExists;
+    std::string Saved;    // the path handed to SaveWholeFile
+    std::string Written;  // the file that must hold the new bytes
+  } cases[] = {
+      {.Name = "plain file", .Links = {}, .RealExists = true, .Saved = real, .Written = real},
+      {.Name = "new file", .Links = {}, .RealExists = false, .Saved = real, .Written = real},
+      {.Name = "absolute link", .Links = {{home + "/a.env", real}}, .RealExists = true,
+       .Saved = home + "/a.env", .Written = real},
+      {.Name = "relative link", .Links = {{home + "/a.env", "../sync/real.env"}},
+       .RealExists = true, .Saved = home + "/a.env", .Written = real},
+      {.Name = "chain of links",
+       .Links = {{home + "/a.env", "b.env"}, {home + "/b.env", "../sync/real.env"}},
+       .RealExists = true, .Saved = home + "/a.env", .Written = real},
+      // Longer than the first buffer ReadLink tries.
+      {.Name = "long link text",
+       .Links = {{home + "/a.env", [] {
+                    std::string text;
+                    for (int i = 0; i < 150; ++i) text += "./";
+                    return text + "../sync/real.env";
+                  }()}},
+       .RealExists = true, .Saved = home + "/a.env", .Written = real},
+      // A dangling link whose folder exists: the save makes the file the link waits for.
+      {.Name = "dangling link", .Links = {{home + "/a.env", real}}, .RealExists = false,
+       .Saved = home + "/a.env", .Written = real},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::filesystem::remove(real);
+    std::filesystem::remove_all(home);
+    std::filesystem::create_directory(home);
+    if (c.RealExists) {
+      WriteBytes(real, "old");
+      ::chmod(real.c_str(), 0600);
+    }
+    for (const auto& link : c.Links) ASSERT_EQ(::symlink(link.second.c_str(), link.first.c_str()), 0);
+
+    // The same file, though the path may still hold the links' own "..".
+    EXPECT_EQ(std::filesystem::weakly_canonical(SaveTarget(FFs, c.Saved)),
+              std::filesystem::weakly_canonical(c.Written));
+    SaveWholeFile(FFs, c.Saved, "new");
+    EXPECT_EQ(ReadBytes(c.Written), "new");
+    EXPECT_EQ(ReadBytes(c.Saved), "new");
+    for (const auto& link : c.Links) {
+      EXPECT_TRUE(std::filesystem::is_symlink(link.first)) << link.first;
+      EXPECT_EQ(std::filesystem::read_symlink(link.first), link.second);
+    }
+    if (c.RealExists) EXPECT_EQ(ModeOf(real), 0600u);  // the user's permissions stay
+    // No temporary left beside the link or the target.
+    EXPECT_EQ(SortedNames(FFs, sync), std::vector<std::string>{"real.env"});
+    EXPECT_EQ(SortedNames(FFs, home).size(), c.Links.size());
+  }
+}
+
+TEST_F(FileSystemTest, SaveThroughABrokenLinkFailsAndKeepsTheLink) {
+  const auto codeOf = [&](const std::string& path) {
+    try {
+      SaveWholeFile(FFs, path, "new");
+    } catch (const TSystemError& error) {
+      return error.Code();
+    }
+    return 0;
+  };
+  // The folder the link points into is gone: nothing is created, the link stays.
+  const std::string nowhere = FDir / "nowhere.env";
+  ::symlink((FDir / "gone/real.env").c_str(), nowhere.c_str());
+  EXPECT_EQ(codeOf(nowhere), kErrorFileNotFound);
+  EXPECT_TRUE(std::filesystem::is_symlink(nowhere));
+  EXPECT_FALSE(std::filesystem::exists(FDir / "gone"));
+
+  // A loop of links names no file at all.
+  const std::string a = FDir / "a.env";
+  ::symlink("b.env", a.c_str());
+  ::symlink("a.env", (FDir / "b.env").c_str());
+  EXPECT_EQ(codeOf(a), kErrorCantResolveFilename);
+  EXPECT_TRUE(std::filesystem::is_symlink(a));
+  EXPECT_TRUE(std::filesystem::is_symlink(FDir / "b.env"));
+
+  // A link to a pipe or a folder (or to /dev/null): nothing is renamed over what it names.
+  const std::string fifo = FDir / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ::symlink("fifo", (FDir / "to-fifo.log").c_str());
+  ::mkdir((FDir / "folder").c_str(), 0755);
+  ::symlink("folder", (FDir / "to-folder.log").c_str());
+  for (const char* name : {"to-fifo.log", "fifo", "to-folder.log"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(codeOf(FDir / name), kErrorAccessDenied);
+  }
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+  EXPECT_TRUE(std::filesystem::is_symlink(FDir / "to-fifo.log"));
+  EXPECT_TRUE(std::filesystem::is_directory(FDir / "folder"));
+
+  std::string text;
+  EXPECT_EQ(FFs.ReadLink(a, text), 0);
+  EXPECT_EQ(text, "b.env");
+  WriteBytes(FDir / "plain", "x");
+  EXPECT_EQ(FFs.ReadLink(FDir / "plain", text), kErrorInvalidParameter);
+  EXPECT_EQ(FFs.ReadLink(FDir / "missing", text), kErrorFileNotFound);
 }
 
 // A wrapper changes one call and passes the rest through.

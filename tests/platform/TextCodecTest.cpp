@@ -42,22 +42,79 @@ TEST(TextCodecTest, Cp932ReplacesWhatItCannotHoldWithQuestionMark) {
   EXPECT_EQ(Cp932ToUtf8("ab\x83"), "ab?");
 }
 
-TEST(TextCodecTest, DecodeTextDetectsMarks) {
-  struct Case {
-    std::string bytes;
-    TTextEncoding encoding;
+// Marks decide first; without one, valid UTF-8 is UTF-8 and anything else is CP932.
+TEST(TextCodecTest, DecodeTextByMarkThenByValidUtf8) {
+  const std::string path = "/home/josé/Łódź/Log.txt";
+  const struct Case {
+    const char* Name;
+    std::string Bytes;
+    TTextEncoding Encoding;
+    std::string Text;
+  } cases[] = {
+      {.Name = "utf-16 le mark", .Bytes = "\xFF\xFE" + Utf8ToUtf16LE(kJapanese),
+       .Encoding = TTextEncoding::teUtf16LE, .Text = kJapanese},
+      {.Name = "utf-16 be mark",
+       .Bytes = std::string("\xFE\xFF\x30\xD0\x30\xC3\x30\xAF\x30\xA2\x30\xC3\x30\xD7\x8A\x2D\x5B\x9A", 18),
+       .Encoding = TTextEncoding::teUtf16BE, .Text = kJapanese},
+      {.Name = "utf-8 mark", .Bytes = "\xEF\xBB\xBF" + kJapanese,
+       .Encoding = TTextEncoding::teUtf8, .Text = kJapanese},
+      {.Name = "utf-8 mark, malformed byte", .Bytes = "\xEF\xBB\xBF" "a\xFF" "b",
+       .Encoding = TTextEncoding::teUtf8, .Text = "a\xEF\xBF\xBD" "b"},
+      {.Name = "utf-8 without mark", .Bytes = kJapanese + "\r\n" + path,
+       .Encoding = TTextEncoding::teUtf8NoMark, .Text = kJapanese + "\r\n" + path},
+      {.Name = "four-byte utf-8 without mark", .Bytes = "a\xF0\x9F\x98\x80",
+       .Encoding = TTextEncoding::teUtf8NoMark, .Text = "a\xF0\x9F\x98\x80"},
+      {.Name = "ascii", .Bytes = "[Log]\r\nx=1", .Encoding = TTextEncoding::teUtf8NoMark,
+       .Text = "[Log]\r\nx=1"},
+      {.Name = "empty", .Bytes = "", .Encoding = TTextEncoding::teUtf8NoMark, .Text = ""},
+      {.Name = "cp932", .Bytes = kJapaneseCp932, .Encoding = TTextEncoding::teCp932,
+       .Text = kJapanese},
+      {.Name = "cp932 half-width kana", .Bytes = "\xB6\xC5", .Encoding = TTextEncoding::teCp932,
+       .Text = "ｶﾅ"},
+      // Each of these is invalid UTF-8 somewhere after a valid start: CP932 takes all of it.
+      {.Name = "overlong utf-8", .Bytes = "a\xC0\xAF", .Encoding = TTextEncoding::teCp932,
+       .Text = "aﾀｯ"},
+      {.Name = "utf-8 cut short at the end", .Bytes = "é\xE3\x81",
+       .Encoding = TTextEncoding::teCp932, .Text = Cp932ToUtf8("é\xE3\x81")},
+      {.Name = "surrogate in utf-8", .Bytes = "\xED\xA0\x80", .Encoding = TTextEncoding::teCp932,
+       .Text = Cp932ToUtf8("\xED\xA0\x80")},
+      {.Name = "past U+10FFFF", .Bytes = "\xF4\x90\x80\x80", .Encoding = TTextEncoding::teCp932,
+       .Text = Cp932ToUtf8("\xF4\x90\x80\x80")},
   };
-  const Case cases[] = {
-      {"\xFF\xFE" + Utf8ToUtf16LE(kJapanese), TTextEncoding::teUtf16LE},
-      {std::string("\xFE\xFF\x30\xD0\x30\xC3\x30\xAF\x30\xA2\x30\xC3\x30\xD7\x8A\x2D\x5B\x9A", 18),
-       TTextEncoding::teUtf16BE},
-      {"\xEF\xBB\xBF" + kJapanese, TTextEncoding::teUtf8},
-      {kJapaneseCp932, TTextEncoding::teCp932},
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TDecodedText decoded = DecodeText(c.Bytes);
+    EXPECT_EQ(decoded.Encoding, c.Encoding);
+    EXPECT_EQ(decoded.Text, c.Text);
+    EXPECT_TRUE(IsValidUtf8(decoded.Text));  // whatever came in, memory holds valid UTF-8
+  }
+}
+
+TEST(TextCodecTest, Cp932HoldsATextOnlyWhenItComesBackUnchanged) {
+  const struct Case {
+    const char* Text;
+    bool Held;
+  } cases[] = {
+      {.Text = "", .Held = true},
+      {.Text = "p@ss?word\\~", .Held = true},
+      {.Text = "秘密の鍵①ｶﾅ～", .Held = true},
+      {.Text = "Łódź", .Held = false},
+      {.Text = "key\xF0\x9F\x98\x80", .Held = false},  // emoji
+      {.Text = "\xED\x95\x9C", .Held = false},         // hangul
+      {.Text = "¥100", .Held = false},                   // would come back as "\100"
+      {.Text = "a〜b", .Held = false},                    // wave dash: would come back as "～"
+      {.Text = "bad\xFF", .Held = false},
   };
-  for (const auto& c : cases) {
-    const TDecodedText decoded = DecodeText(c.bytes);
-    EXPECT_EQ(decoded.Encoding, c.encoding);
-    EXPECT_EQ(decoded.Text, kJapanese);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Text);
+    std::string bytes = "untouched";
+    EXPECT_EQ(TryUtf8ToCp932(c.Text, bytes), c.Held);
+    if (c.Held) {
+      EXPECT_EQ(bytes, Utf8ToCp932(c.Text));
+      EXPECT_EQ(Cp932ToUtf8(bytes), c.Text);
+    } else {
+      EXPECT_EQ(bytes, "untouched");
+    }
   }
 }
 

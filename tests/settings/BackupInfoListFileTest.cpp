@@ -238,16 +238,39 @@ TEST_F(BackupInfoListFileTest, EmptyArchiverAndCipherLinesKeepDefaults) {
   EXPECT_EQ(list[0].CipherAlgorism, "Blowfish");
 }
 
-TEST_F(BackupInfoListFileTest, TitleLinesShorterThanTheirBracketsGiveEmptyTitles) {
-  Lines a = DefaultBlock("");
-  a[0] = "[";
-  Lines b = DefaultBlock("");
-  b[0] = "";
-  TBackupInfoList list = ReadFile(EncodeUtf16LELines(CurrentFile({a, b, DefaultBlock("[x]")}, 3)));
-  ASSERT_EQ(list.Count(), 3);
-  EXPECT_EQ(list[0].Title, "");
-  EXPECT_EQ(list[1].Title, "");
-  EXPECT_EQ(list[2].Title, "[x]");
+// The title is its line without the first and last character, whether those are brackets
+// or not; characters, never bytes of one.
+TEST_F(BackupInfoListFileTest, TitleLinesLoseTheirFirstAndLastCharacter) {
+  const struct Case {
+    const char* Line;
+    const char* Title;
+  } cases[] = {
+      {.Line = "[写真]", .Title = "写真"},
+      {.Line = "[[x]]", .Title = "[x]"},
+      {.Line = "写真のバックアップ", .Title = "真のバックアッ"},
+      {.Line = "«Łódź»", .Title = "Łódź"},
+      {.Line = "\xF0\x9F\x98\x80x\xF0\x9F\x98\x80", .Title = "x"},  // four-byte characters
+      {.Line = "aあ", .Title = ""},
+      {.Line = "あ", .Title = ""},
+      {.Line = "[", .Title = ""},
+      {.Line = "", .Title = ""},
+  };
+  std::vector<Lines> all;
+  for (const Case& c : cases) {
+    Lines block = DefaultBlock("");
+    block[0] = c.Line;
+    all.push_back(block);
+  }
+  Lines file = {"KivBackup\tVer.\t3\t0", "[バックアップ設定]", std::to_string(all.size())};
+  for (const Lines& block : all) {
+    file.insert(file.end(), block.begin(), block.end());
+  }
+  TBackupInfoList list = ReadFile(EncodeUtf16LELines(file));
+  ASSERT_EQ(list.Count(), static_cast<int>(std::size(cases)));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].Line);
+    EXPECT_EQ(list[static_cast<int>(i)].Title, cases[i].Title);
+  }
 }
 
 TEST_F(BackupInfoListFileTest, Version1LinesReadTheirOptionalGroups) {
@@ -302,20 +325,35 @@ TEST_F(BackupInfoListFileTest, Version1LinesReadTheirOptionalGroups) {
   EXPECT_FALSE(all.IsRecycleBin);
 }
 
-TEST_F(BackupInfoListFileTest, Cp932FileWithoutMarkReadsAndIsRewrittenAsUtf16) {
-  Lines block = DefaultBlock("写真");
-  block[1] = "/home/ユーザー/写真";
-  std::string text;
-  for (const std::string& line : CurrentFile({block}, 1)) {
-    text += line + "\r\n";
+// Files without a mark: UTF-8 when they are valid UTF-8 (written on Linux), else CP932
+// (written on Windows). Either way the next save is UTF-16 with a mark, texts unchanged.
+TEST_F(BackupInfoListFileTest, FilesWithoutMarkReadAsUtf8OrCp932AndAreRewrittenAsUtf16) {
+  const struct Case {
+    const char* Name;
+    std::string Source;
+    bool Cp932;
+  } cases[] = {
+      {.Name = "cp932", .Source = "/home/ユーザー/写真", .Cp932 = true},
+      {.Name = "cp932 half-width kana", .Source = "/home/ﾕｰｻﾞｰ", .Cp932 = true},
+      {.Name = "utf-8", .Source = "/home/josé/Łódź/写真", .Cp932 = false},
+      {.Name = "ascii", .Source = "/home/user", .Cp932 = false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Lines block = DefaultBlock("写真");
+    block[1] = c.Source;
+    std::string text;
+    for (const std::string& line : CurrentFile({block}, 1)) {
+      text += line + "\r\n";
+    }
+    TBackupInfoList list = ReadFile(c.Cp932 ? Utf8ToCp932(text) : text);
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_EQ(list[0].Title, "写真");
+    EXPECT_EQ(list[0].InputSourceFolder, c.Source);
+    WriteFile(list);
+    EXPECT_EQ(test::ReadBytes(FPath).substr(0, 2), "\xFF\xFE");
+    EXPECT_EQ(ReadFile(test::ReadBytes(FPath))[0].InputSourceFolder, c.Source);
   }
-  TBackupInfoList list = ReadFile(Utf8ToCp932(text));
-  ASSERT_EQ(list.Count(), 1);
-  EXPECT_EQ(list[0].Title, "写真");
-  EXPECT_EQ(list[0].InputSourceFolder, "/home/ユーザー/写真");
-  WriteFile(list);
-  EXPECT_EQ(test::ReadBytes(FPath).substr(0, 2), "\xFF\xFE");
-  EXPECT_EQ(ReadFile(test::ReadBytes(FPath))[0].InputSourceFolder, "/home/ユーザー/写真");
 }
 
 TEST_F(BackupInfoListFileTest, AddReadAppendsAfterTheEntriesAlreadyThere) {
@@ -416,6 +454,58 @@ TEST_F(BackupInfoListFileTest, TextsThatWouldSplitALineAreRefusedAndTheOldFileSt
   tabbed[0].Title = "a\tb";
   WriteFile(tabbed);
   EXPECT_EQ(ReadFile(test::ReadBytes(FPath))[0].Title, "a\tb");
+}
+
+// Secrets are stored as enciphered CP932: what CP932 cannot give back unchanged is refused
+// before anything is written, instead of being stored as another password.
+TEST_F(BackupInfoListFileTest, SecretsCp932CannotHoldAreRefusedAndTheOldFileStays) {
+  TBackupInfoList original;
+  original.Add(FullEntry());
+  WriteFile(original);
+  const std::string before = test::ReadBytes(FPath);
+
+  const struct Case {
+    const char* Name;
+    std::string TBackupInfo::*Secret;
+    const char* Value;
+    bool Accepted;
+  } cases[] = {
+      {.Name = "japanese cipher key", .Secret = &TBackupInfo::CipherKey,
+       .Value = "秘密の鍵①ｶﾅ～", .Accepted = true},
+      {.Name = "japanese password", .Secret = &TBackupInfo::NetworkLoginPassword,
+       .Value = "パス\\ワード", .Accepted = true},
+      {.Name = "emoji cipher key", .Secret = &TBackupInfo::CipherKey,
+       .Value = "key\xF0\x9F\x98\x80", .Accepted = false},
+      {.Name = "polish password", .Secret = &TBackupInfo::NetworkLoginPassword,
+       .Value = "Łódź", .Accepted = false},
+      {.Name = "yen sign in the source password", .Secret = &TBackupInfo::SourceNetworkLoginPassword,
+       .Value = "¥100", .Accepted = false},
+      {.Name = "wave dash cipher key", .Secret = &TBackupInfo::CipherKey, .Value = "a〜b",
+       .Accepted = false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TBackupInfoList list;
+    list.Add(FullEntry());
+    list[0].*c.Secret = c.Value;
+    if (c.Accepted) {
+      WriteFile(list);
+      TBackupInfoList read = ReadFile(test::ReadBytes(FPath));
+      EXPECT_EQ(read[0].*c.Secret, c.Value);
+      test::WriteBytes(FPath, before);
+      continue;
+    }
+    try {
+      WriteFile(list);
+      ADD_FAILURE() << "accepted";
+    } catch (const TKivError& error) {
+      const std::string message = error.what();
+      EXPECT_NE(message.find("CP932"), std::string::npos) << message;
+      EXPECT_NE(message.find("[" + list[0].Title + "]"), std::string::npos) << message;
+      EXPECT_EQ(message.find(c.Value), std::string::npos) << "a secret never shows";
+    }
+    EXPECT_EQ(test::ReadBytes(FPath), before);
+  }
 }
 
 }  // namespace

@@ -177,15 +177,23 @@ TEST_F(EnvironDataTest, WriteThenReadKeepsEverySetting) {
   EXPECT_EQ(Describe(read), Describe(written));
 }
 
-TEST_F(EnvironDataTest, DefaultFileIsCp932WithSectionsInWriteOrder) {
+TEST_F(EnvironDataTest, DefaultFileIsUtf8WithSectionsInWriteOrder) {
   TEnvironData env(Info);
   env.VolumeLabelList = {"ラベル", "B"};
+  env.LogFileName = "/home/josé/Łódź/Log.txt";
   env.Write();
 
+  // Plain UTF-8, the Linux system code page: no mark, every character as it was set.
   const std::string bytes = ReadBytes(DefaultFile());
   ASSERT_FALSE(bytes.empty());
-  EXPECT_NE(bytes.substr(0, 2), "\xFF\xFE");
-  EXPECT_NE(bytes.find(Utf8ToCp932("VolumeLabelList1=ラベル\r\n")), std::string::npos);
+  EXPECT_EQ(bytes.substr(0, 1), "[");
+  EXPECT_TRUE(IsValidUtf8(bytes));
+  EXPECT_NE(bytes.find("VolumeLabelList1=ラベル\r\n"), std::string::npos);
+  EXPECT_NE(bytes.find("FileName=/home/josé/Łódź/Log.txt\r\n"), std::string::npos);
+  TEnvironData back(Info);
+  back.Read();
+  EXPECT_EQ(back.LogFileName, "/home/josé/Łódź/Log.txt");
+  EXPECT_EQ(back.VolumeLabelList, env.VolumeLabelList);
 
   const TIniFile ini(DefaultFile());
   EXPECT_EQ(ini.Sections(), (std::vector<std::string>{"View", "AutoBackup", "Log", "TaskBar",
@@ -273,6 +281,27 @@ TEST_F(EnvironDataTest, NamedFileIsUtf16WithMarkEvenWhenItWasCp932) {
   EXPECT_EQ(SplitLines(decoded.Text).front(), "[Log]");  // the existing section stays first
   EXPECT_NE(decoded.Text.find("FileName=/古い/log.txt\r\n"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(DefaultFile()));
+}
+
+// An environment file from Windows (CP932, no mark) keeps its encoding until a setting
+// needs a character CP932 lacks; then it becomes UTF-8 and keeps every setting.
+TEST_F(EnvironDataTest, Cp932DefaultFileKeepsWhatTheUserSets) {
+  WriteBytes(DefaultFile(),
+             Utf8ToCp932("[Log]\r\nFileName=/古い/log.txt\r\n[Device]\r\nVolumeLabelNum=1\r\n"
+                         "VolumeLabelList1=ﾗﾍﾞﾙ\r\n"));
+  TEnvironData env(Info);
+  env.Read();
+  EXPECT_EQ(env.LogFileName, "/古い/log.txt");
+  EXPECT_EQ(env.VolumeLabelList, std::vector<std::string>{"ﾗﾍﾞﾙ"});
+  env.Write();
+  EXPECT_FALSE(IsValidUtf8(ReadBytes(DefaultFile())));  // still CP932
+
+  env.LogFileName = "/home/josé/Łódź/Log.txt";
+  env.Write();
+  EXPECT_TRUE(IsValidUtf8(ReadBytes(DefaultFile())));
+  TEnvironData back(Info);
+  back.Read();
+  EXPECT_EQ(Describe(back), Describe(env));
 }
 
 TEST_F(EnvironDataTest, WriteFailureReachesTheCaller) {

@@ -19,21 +19,48 @@ class IniFileTest : public ::testing::Test {
   TTempDir Temp;
 };
 
-TEST_F(IniFileTest, NewFileIsWrittenInCp932AndReadBack) {
+TEST_F(IniFileTest, NewFileIsWrittenInUtf8WithoutMarkAndReadBack) {
   {
     TIniFile ini(File());
-    ini.WriteString("設定", "フォルダ", "バックアップ");
+    ini.WriteString("設定", "フォルダ", "/home/josé/Łódź");
     ini.WriteInteger("Num", "Value", -42);
     ini.WriteBool("Num", "Flag", true);
     ini.UpdateFile();
+    EXPECT_EQ(ini.Encoding(), TTextEncoding::teUtf8NoMark);
   }
-  EXPECT_EQ(ReadBytes(File()), Utf8ToCp932("[設定]\r\nフォルダ=バックアップ\r\n\r\n"
-                                           "[Num]\r\nValue=-42\r\nFlag=1\r\n"));
+  EXPECT_EQ(ReadBytes(File()), "[設定]\r\nフォルダ=/home/josé/Łódź\r\n\r\n"
+                               "[Num]\r\nValue=-42\r\nFlag=1\r\n");
   const TIniFile back(File());
-  EXPECT_EQ(back.Encoding(), TTextEncoding::teCp932);
-  EXPECT_EQ(back.ReadString("設定", "フォルダ", ""), "バックアップ");
+  EXPECT_EQ(back.Encoding(), TTextEncoding::teUtf8NoMark);
+  EXPECT_EQ(back.ReadString("設定", "フォルダ", ""), "/home/josé/Łódź");
   EXPECT_EQ(back.ReadInteger("Num", "Value", 0), -42);
   EXPECT_TRUE(back.ReadBool("Num", "Flag", false));
+}
+
+// A CP932 file stays CP932 while CP932 holds what it says; a value it cannot hold turns
+// the file into UTF-8 rather than into "?".
+TEST_F(IniFileTest, Cp932FileTurnsUtf8OnlyWhenAValueNeedsIt) {
+  const std::string old = Utf8ToCp932("[Log]\r\nFileName=/古い/log.txt\r\n");
+  WriteBytes(File(), old);
+  {
+    TIniFile ini(File());
+    ASSERT_EQ(ini.Encoding(), TTextEncoding::teCp932);
+    ini.WriteString("Log", "FileName", "/新しい/ｶﾅ.txt");
+    ini.UpdateFile();
+    EXPECT_EQ(ini.Encoding(), TTextEncoding::teCp932);
+  }
+  EXPECT_EQ(ReadBytes(File()), Utf8ToCp932("[Log]\r\nFileName=/新しい/ｶﾅ.txt\r\n"));
+  {
+    TIniFile ini(File());
+    ini.WriteString("Log", "Other", "/home/josé/Łódź/Log.txt");
+    ini.UpdateFile();
+    EXPECT_EQ(ini.Encoding(), TTextEncoding::teUtf8NoMark);
+  }
+  EXPECT_EQ(ReadBytes(File()),
+            "[Log]\r\nFileName=/新しい/ｶﾅ.txt\r\nOther=/home/josé/Łódź/Log.txt\r\n");
+  const TIniFile back(File());
+  EXPECT_EQ(back.ReadString("Log", "FileName", ""), "/新しい/ｶﾅ.txt");
+  EXPECT_EQ(back.ReadString("Log", "Other", ""), "/home/josé/Łódź/Log.txt");
 }
 
 TEST_F(IniFileTest, Utf16FileHasMarkAndCrLfAndRoundTrips) {
@@ -79,6 +106,7 @@ TEST_F(IniFileTest, ReadsEveryEncodingByItsMark) {
     TTextEncoding Encoding;
   } cases[] = {
       {"cp932 without mark", Utf8ToCp932(text), TTextEncoding::teCp932},
+      {"utf-8 without mark", text, TTextEncoding::teUtf8NoMark},
       {"utf-16 le", "\xFF\xFE" + le, TTextEncoding::teUtf16LE},
       {"utf-16 be", "\xFE\xFF" + be, TTextEncoding::teUtf16BE},
       {"utf-8", "\xEF\xBB\xBF" + text, TTextEncoding::teUtf8},
@@ -97,6 +125,21 @@ TEST_F(IniFileTest, ReadsEveryEncodingByItsMark) {
     EXPECT_EQ(again.Encoding(), c.Encoding) << c.Name;
     EXPECT_EQ(again.ReadString("日本", "キー", ""), "新") << c.Name;
   }
+}
+
+// A value holding bytes that are not UTF-8 (a path from a Latin-1 disk) must not turn a
+// UTF-8 file into one that reads as CP932: those bytes become U+FFFD, the rest stays.
+TEST_F(IniFileTest, BytesThatAreNotUtf8DoNotSpoilTheOtherValues) {
+  {
+    TIniFile ini(File());
+    ini.WriteString("Log", "FileName", "/home/josé/Łódź/Log.txt");
+    ini.WriteString("Log", "Latin1", "/mnt/caf\xE9");
+    ini.UpdateFile();
+  }
+  const TIniFile back(File());
+  EXPECT_EQ(back.Encoding(), TTextEncoding::teUtf8NoMark);
+  EXPECT_EQ(back.ReadString("Log", "FileName", ""), "/home/josé/Łódź/Log.txt");
+  EXPECT_EQ(back.ReadString("Log", "Latin1", ""), "/mnt/caf\xEF\xBF\xBD");
 }
 
 TEST_F(IniFileTest, LookupIgnoresCaseAndTheFirstDuplicateWins) {
