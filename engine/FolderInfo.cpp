@@ -276,27 +276,29 @@ bool TFolderInfo::LeadsToAvoidedFolder(const std::string& relative) const {
   return isWithin(target, AvoidedFolder) || isWithin(AvoidedFolder, target);
 }
 
-void TFolderInfo::FoundLink(const TFolderRef& folder, const TWalkEntry& entry) {
-  if (FileInfoList == nullptr) return;
+std::unique_ptr<TBackupFileInfo> TFolderInfo::NewRecord(const TFolderRef& folder,
+                                                       const TWalkEntry& entry) const {
   auto record = std::make_unique<TBackupFileInfo>();
   record->SetFolder(folder);
   record->SetName(std::string(entry.Name));
   record->MTime = FileTimeFromUnix(entry.MTimeSeconds, entry.MTimeNanoseconds);
+  record->BackupInfo = BackupInfo;
+  return record;
+}
+
+void TFolderInfo::FoundLink(const TFolderRef& folder, const TWalkEntry& entry) {
+  if (FileInfoList == nullptr) return;
+  auto record = NewRecord(folder, entry);
   record->Size = 0;
   record->Attr = faSymLink | (entry.Name[0] == '.' ? faHidden : 0);
-  record->BackupInfo = BackupInfo;
   FileInfoList->Add(std::move(record));
 }
 
 void TFolderInfo::FoundFile(const TFolderRef& folder, const TWalkEntry& entry) {
   if (FileInfoList == nullptr) return;
-  auto record = std::make_unique<TBackupFileInfo>();
-  record->SetFolder(folder);
-  record->SetName(std::string(entry.Name));
-  record->MTime = FileTimeFromUnix(entry.MTimeSeconds, entry.MTimeNanoseconds);
+  auto record = NewRecord(folder, entry);
   record->Size = entry.Size;
   record->Attr = AttributesOf(entry);
-  record->BackupInfo = BackupInfo;
   // The name is put together only for the files whose name is shown.
   if (Progress != nullptr && DisplayProgressBarFormCount == DisplayProgressBarFormFrequency) {
     DisplayProgress(record->FileName());

@@ -125,6 +125,9 @@ class TFolderInfo : public TBasisFolderInfo {
   // (MessagePath names the place), any other failure is recorded and the folder skipped.
   void FolderFailed(int code, const std::string& relative, const std::string& messagePath);
   std::string FullPath(const std::string& relative) const;
+  // A record of Entry in Folder with its name, time and entry; size and attributes unset.
+  std::unique_ptr<TBackupFileInfo> NewRecord(const TFolderRef& folder,
+                                             const TWalkEntry& entry) const;
   // Adds the record of a link met in a walk that does not follow links.
   void FoundLink(const TFolderRef& folder, const TWalkEntry& entry);
   // True when the folder link at Relative leads to, into or above AvoidedFolder.
