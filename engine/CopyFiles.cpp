@@ -135,8 +135,7 @@ bool TCopyFiles::StopCheck() {
 
 void TCopyFiles::CopyFiles() {
   FPlan.SetIsStop(false);
-  FIsOverrideYesToAll = false;
-  FIsOverrideNoToAll = false;
+  FAnswers.Reset();
   TBackupInfoAndFileList& entries = FPlan.InfoAndFileList();
   if (IsShown()) {
     int64_t total = 0;
@@ -472,11 +471,8 @@ bool TCopyFiles::IsHeldByOtherSpelling(const std::string& dest) {
 }
 
 bool TCopyFiles::AskOverwrite(const std::string& dest, const TBackupFileInfo& record) {
-  if (FIsOverrideYesToAll) {
-    return true;
-  }
-  if (FIsOverrideNoToAll) {
-    return false;
+  if (FAnswers.IsDecided()) {
+    return FAnswers.IsYesToAll();
   }
   TFileStat stat;
   if (FFs.Stat(dest, stat) != 0) {
@@ -498,19 +494,7 @@ bool TCopyFiles::AskOverwrite(const std::string& dest, const TBackupFileInfo& re
     question.DestTime = DateTimeFromTimespec(time);
   }
   question.Text = OverwriteQuestionText(dest, question.SourceTime, question.DestTime);
-  switch (FAskOverwrite(question)) {
-    case TOverwriteAnswer::oaNo:
-      return false;
-    case TOverwriteAnswer::oaNoToAll:
-      FIsOverrideNoToAll = true;
-      return false;
-    case TOverwriteAnswer::oaYesToAll:
-      FIsOverrideYesToAll = true;
-      return true;
-    case TOverwriteAnswer::oaYes:
-      break;
-  }
-  return true;
+  return FAnswers.Take(FAskOverwrite(question));
 }
 
 bool TCopyFiles::AddRecord(const TBackupFileInfo& record, int code, int metadataError) {

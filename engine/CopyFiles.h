@@ -38,6 +38,27 @@ inline constexpr int kErrorHistoryUnavailable = 50;  // "the request is not supp
 
 enum class TOverwriteAnswer { oaYes, oaNo, oaNoToAll, oaYesToAll };
 
+// The "to all" answers of the overwrite question, which hold for the rest of a step: the
+// copy step and the zip step keep them the same way.
+class TOverwriteAnswers {
+ public:
+  // True once "yes to all" or "no to all" was answered: nothing more is asked.
+  bool IsDecided() const { return FIsYesToAll || FIsNoToAll; }
+  bool IsYesToAll() const { return FIsYesToAll; }
+  bool IsNoToAll() const { return FIsNoToAll; }
+  // Remembers a "to all" answer; true when Answer lets the file be overwritten.
+  bool Take(TOverwriteAnswer answer) {
+    FIsYesToAll = FIsYesToAll || answer == TOverwriteAnswer::oaYesToAll;
+    FIsNoToAll = FIsNoToAll || answer == TOverwriteAnswer::oaNoToAll;
+    return answer == TOverwriteAnswer::oaYes || answer == TOverwriteAnswer::oaYesToAll;
+  }
+  void Reset() { *this = TOverwriteAnswers(); }
+
+ private:
+  bool FIsYesToAll = false;
+  bool FIsNoToAll = false;
+};
+
 struct TOverwriteQuestion {
   std::string DestPath;
   TDateTime SourceTime = 0;
@@ -119,8 +140,8 @@ class TCopyFiles {
   // says so; otherwise asks (see SetAskOverwrite and SetIsSilent).
   bool AskOverwrite(const std::string& dest, const TBackupFileInfo& record);
 
-  bool IsOverrideYesToAll() const { return FIsOverrideYesToAll; }
-  bool IsOverrideNoToAll() const { return FIsOverrideNoToAll; }
+  bool IsOverrideYesToAll() const { return FAnswers.IsYesToAll(); }
+  bool IsOverrideNoToAll() const { return FAnswers.IsNoToAll(); }
 
  private:
   // Creates a new temporary file in Folder whose name starts with Prefix, fills it and
@@ -170,8 +191,7 @@ class TCopyFiles {
   TOverrideHistory* FHistory = nullptr;
   TAskOverwrite FAskOverwrite;
   bool FIsSilent = false;
-  bool FIsOverrideYesToAll = false;
-  bool FIsOverrideNoToAll = false;
+  TOverwriteAnswers FAnswers;
   int FLastErrorCode = 0;
   TMetadataMisses FMetadataMisses;
 

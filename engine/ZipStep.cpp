@@ -297,23 +297,19 @@ void TArchiveZipStep::ZipEntry(TBackup& backup, TBackupInfoAndFile& entry) {
     TMyZipFile listing;
     listing.OpenRead(target);
     const std::unordered_set<std::string> present = MemberKeys(listing);
-    bool isYesToAll = false;
-    bool isNoToAll = false;
+    TOverwriteAnswers answers;
     for (const auto& record : entry.CopyFileList) {
       const std::string name = record->RelativeName();
       const bool isPresent = present.contains(listing.KeyOf(name));
       if (isPresent && info.IsOverrideHistory) {
         ExtractToHistory(backup, entry, listing, name, false);
-      } else if (isPresent && isAsking && !isYesToAll) {
-        if (isNoToAll) continue;
+      } else if (isPresent && isAsking && !answers.IsYesToAll()) {
+        if (answers.IsNoToAll()) continue;
         TOverwriteQuestion question;
         question.DestPath = name;
         question.SourceTime = FileTimeToLocal(record->MTime);
         question.Text = name + "を上書きしてもいいですか?";
-        const TOverwriteAnswer answer = backup.AskOverwriteHandler()(question);
-        if (answer == TOverwriteAnswer::oaYesToAll) isYesToAll = true;
-        if (answer == TOverwriteAnswer::oaNoToAll) isNoToAll = true;
-        if (answer == TOverwriteAnswer::oaNo || answer == TOverwriteAnswer::oaNoToAll) continue;
+        if (!answers.Take(backup.AskOverwriteHandler()(question))) continue;
       }
       run.push_back(record.get());
     }
