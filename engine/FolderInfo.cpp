@@ -141,9 +141,19 @@ int TFolderInfo::OpenSubFolderOnce(TDirectoryHandle& folder, std::string_view na
   return code;
 }
 
+std::string BrokenFolderText(int code, std::string_view path, std::string_view kind) {
+  std::string text(kind);
+  text += "フォルダのチェックに失敗しました[" + std::to_string(code) +
+          "]\r\nフォルダが壊れている可能性があります";
+  if (!path.empty()) {
+    text += "\r\n";
+    text += path;
+  }
+  return text;
+}
+
 std::string TFolderInfo::BrokenFolderMessage(int code, const std::string& path) const {
-  return "フォルダのチェックに失敗しました[" + std::to_string(code) +
-         "]\r\nフォルダが壊れている可能性があります\r\n" + path;
+  return BrokenFolderText(code, path);
 }
 
 std::string TFolderInfo::FullPath(const std::string& relative) const {

@@ -35,6 +35,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -140,6 +141,10 @@ class TFolderInfo : public TBasisFolderInfo {
 
 // True for the codes that show a broken or lost medium rather than one unreadable folder.
 bool IsBrokenFolderCode(int code);
+// The text of the error that ends a walk on a broken medium: Kind (such as
+// "バックアップ元の") + "フォルダのチェックに失敗しました[code]", a line saying the folder may be
+// damaged, and the place when Path is given.
+std::string BrokenFolderText(int code, std::string_view path = {}, std::string_view kind = {});
 
 // A file name as it is written into records and logs when it cannot be a file name on
 // every system: TAB, CR and LF become "[09]", "[0D]" and "[0A]".

@@ -11,11 +11,6 @@ namespace kiv {
 
 namespace {
 
-// Errors of a folder listing that mean the medium itself is damaged.
-bool IsBrokenMediumCode(int code) {
-  return code == 53 || code == 54 || code == 1005 || code == 1392 || code == 1393;
-}
-
 // Ends the streamed record however the run ends.
 class TLogEnd {
  public:
@@ -116,9 +111,8 @@ void TMemorySavingBackup::WalkFolder(const TBackupInfo& entry, const std::string
   }
   contents.clear();
   ProcessFolder(entry, source, dest);
-  if (IsBrokenMediumCode(code)) {
-    throw TKivError("フォルダのチェックに失敗しました[" + std::to_string(code) + "]\r\n" +
-                    "フォルダが壊れている可能性があります");
+  if (IsBrokenFolderCode(code)) {
+    throw TKivError(BrokenFolderText(code));
   }
 }
 

@@ -54,8 +54,7 @@ void TMinimumFolderInfo::ScanFolder(const std::string& path) {
   const int code = Walker->OpenFolder(path, folder);
   if (code != 0) {
     if (IsBrokenFolderCode(code)) {
-      throw TKivError("フォルダのチェックに失敗しました[" + std::to_string(code) +
-                      "]\r\nフォルダが壊れている可能性があります");
+      throw TKivError(BrokenFolderText(code));
     }
     return;  // missing or denied: nothing to count
   }
@@ -111,8 +110,7 @@ void TMinimumFolderInfo::CountOpenFolder(TDirectoryHandle& folder, const std::st
     if (!isExcluded) CountFile(path, entry.Name, entry.Size);
   }
   if (IsBrokenFolderCode(failure)) {
-    throw TKivError("フォルダのチェックに失敗しました[" + std::to_string(failure) +
-                    "]\r\nフォルダが壊れている可能性があります");
+    throw TKivError(BrokenFolderText(failure));
   }
 }
 

@@ -10,8 +10,7 @@ namespace kiv {
 
 std::string TThreadFolderInfo::TSourceFolderInfo::BrokenFolderMessage(
     int code, const std::string& path) const {
-  return "バックアップ元のフォルダのチェックに失敗しました[" + std::to_string(code) +
-         "]\r\nフォルダが壊れている可能性があります\r\n" + path;
+  return BrokenFolderText(code, path, "バックアップ元の");
 }
 
 TThreadFolderInfo::TThreadFolderInfo(std::string folderName, TFileInfoList* fileInfoList,
