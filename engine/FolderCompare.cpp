@@ -130,8 +130,8 @@ const TBackupFileInfo* TNamePairing::Find(const TBackupFileInfo& record) {
     }
   }
   // Only case-only matches: pair the left-over names of both sides in list order.
-  FromIndex().FindAll(record, FFromMatches);
   TRelativeNameIndex& from = FromIndex();
+  from.FindAll(record, FFromMatches);
   size_t rank = 0;
   for (const TBackupFileInfo* twin : FFromMatches) {
     if (twin == &record) {
@@ -200,7 +200,18 @@ void TFolderCompare::Compare() {
   }
   FTerminated = false;
   std::unique_ptr<TNamePairing> pairing;
-  std::unique_ptr<TRelativeNameIndex> sourceIndex;  // built on the first record to copy
+  // The source index for the case-twin mark: the pairing's own, built on the first record
+  // to copy; entries that copy everything have no pairing.
+  std::unique_ptr<TRelativeNameIndex> ownIndex;
+  const auto sourceIndex = [&]() -> TRelativeNameIndex& {
+    if (pairing != nullptr) {
+      return pairing->FromIndex();
+    }
+    if (!ownIndex) {
+      ownIndex = std::make_unique<TRelativeNameIndex>(*FSourceFileList);
+    }
+    return *ownIndex;
+  };
   std::vector<const TBackupFileInfo*> twins;
   if (!copyAll) {
     pairing = std::make_unique<TNamePairing>(*FSourceFileList, *FDestFileList);
@@ -222,10 +233,7 @@ void TFolderCompare::Compare() {
       record->BackupInfo = &info;
       // On a destination that folds case the twin's backup would be overwritten: the copy
       // step checks these.
-      if (!sourceIndex) {
-        sourceIndex = std::make_unique<TRelativeNameIndex>(*FSourceFileList);
-      }
-      sourceIndex->FindAll(source, twins);
+      sourceIndex().FindAll(source, twins);
       record->IsCaseTwin = twins.size() > 1;
       FCopyFileList->Add(std::move(record));
     }

@@ -69,13 +69,13 @@ class TNamePairing {
 
   // The record of To that Record (a record of From) stands for, or null.
   const TBackupFileInfo* Find(const TBackupFileInfo& record);
-
- private:
+  // The index of From, built on first use (the comparison also marks case twins with it).
   TRelativeNameIndex& FromIndex();
 
+ private:
   const TFileInfoList& FFrom;
   TRelativeNameIndex FTo;
-  std::unique_ptr<TRelativeNameIndex> FFromIndex;  // built on the first case-only match
+  std::unique_ptr<TRelativeNameIndex> FFromIndex;  // built on first use
   std::vector<const TBackupFileInfo*> FToMatches;
   std::vector<const TBackupFileInfo*> FFromMatches;
 };
