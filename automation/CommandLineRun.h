@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "automation/CommandLine.h"
-#include "automation/ExitWin32.h"
+#include "automation/PowerActions.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemInfo.h"
 

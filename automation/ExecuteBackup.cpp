@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "engine/BackupHistoryDatabase.h"
-#include "engine/BackupPlan.h"
-#include "engine/FileInfo.h"
-#include "engine/MemorySavingBackup.h"
-#include "engine/OverrideHistoryFolders.h"
-#include "engine/RemoveOverrideHistoryFolder.h"
-#include "engine/ZipStep.h"
+#include "engine/history/OverrideHistoryFolders.h"
+#include "engine/history/RemoveOverrideHistoryFolder.h"
+#include "engine/records/FileInfo.h"
+#include "engine/run/BackupHistoryDatabase.h"
+#include "engine/run/BackupPlan.h"
+#include "engine/run/MemorySavingBackup.h"
+#include "engine/run/ZipStep.h"
 #include "log/MemorySavingLog.h"
 #include "platform/KeepAwake.h"
 #include "platform/KivError.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Backup.h"
+#include "engine/run/Backup.h"
 #include "log/BackupLog.h"
 #include "platform/FileSystem.h"
 #include "platform/Volumes.h"

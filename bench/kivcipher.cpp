@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "crypto/CipherKivBackupUnit.h"
+#include "crypto/SuiteCipher.h"
 
 namespace {
 

@@ -17,9 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/BackupPlan.h"
-#include "engine/FolderCompare.h"
-#include "engine/FolderInfo.h"
+#include "engine/history/OverrideHistory.h"
+#include "engine/run/BackupPlan.h"
+#include "engine/run/FolderCompare.h"
+#include "engine/scan/FolderInfo.h"
 #include "settings/BackupInfo.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "engine/FolderInfo.h"
+#include "engine/scan/FolderInfo.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

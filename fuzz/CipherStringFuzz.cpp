@@ -9,7 +9,7 @@
 
 #include "FuzzSupport.h"
 #include "crypto/Base64.h"
-#include "crypto/CipherKivBackupUnit.h"
+#include "crypto/SuiteCipher.h"
 #include "platform/KivError.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -8,8 +8,8 @@
 
 #include "FuzzSupport.h"
 #include "platform/KivError.h"
-#include "settings/EnvironData.h"
 #include "platform/TextCodec.h"
+#include "settings/EnvironData.h"
 #include "settings/IniFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

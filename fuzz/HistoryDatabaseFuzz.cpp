@@ -8,8 +8,8 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "engine/BackupHistoryDatabase.h"
-#include "engine/FileInfoList.h"
+#include "engine/records/FileInfoList.h"
+#include "engine/run/BackupHistoryDatabase.h"
 #include "platform/FileSystem.h"
 #include "platform/KivError.h"
 

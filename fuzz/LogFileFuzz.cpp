@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "engine/FileInfoList.h"
+#include "engine/records/FileInfoList.h"
 #include "log/MemorySavingLog.h"
 #include "platform/KivError.h"
 #include "settings/DateTime.h"

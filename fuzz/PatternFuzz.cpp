@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "engine/FileCondition.h"
-#include "engine/FileInfoList.h"
-#include "engine/FolderFilter.h"
-#include "engine/WildcardMatch.h"
+#include "engine/filter/FileCondition.h"
+#include "engine/filter/FolderFilter.h"
+#include "engine/filter/WildcardMatch.h"
+#include "engine/records/FileInfoList.h"
 #include "platform/KivError.h"
 #include "settings/DateTime.h"
 #include "settings/SubJectFileCondition.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "archive/MyZipFile.h"
+#include "archive/ZipArchive.h"
 #include "platform/KivError.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string folder = kiv::fuzz::ScratchPath("extract");
   std::vector<std::string> names;
   try {
-    kiv::TMyZipFile zip;
+    kiv::TZipArchive zip;
     zip.OpenRead(path);
     for (const kiv::TZipMember& member : zip.Members()) names.push_back(member.Name);
     std::filesystem::create_directories(folder);
@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // In-place removal of the first member.
   try {
-    kiv::TMyZipFile zip;
+    kiv::TZipArchive zip;
     zip.OpenUpdate(path);
     zip.DeleteHeaders({names.front()});
     zip.Close();
@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kiv::fuzz::Note("remove", error);
     return 0;  // refused: the archive was damaged
   }
-  kiv::TMyZipFile zip;
+  kiv::TZipArchive zip;
   zip.OpenRead(path);  // a throw here means the removal wrote a broken archive
   if (zip.Members().size() != names.size() - 1) __builtin_trap();
   zip.Close();

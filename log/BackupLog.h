@@ -28,7 +28,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "engine/FileInfoList.h"
+#include "engine/records/FileInfoList.h"
 #include "platform/FileSystem.h"
 #include "platform/KivError.h"
 #include "settings/DateTime.h"

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <limits>
 
-#include "crypto/CipherKivBackupUnit.h"
+#include "crypto/SuiteCipher.h"
 #include "platform/FileSystem.h"
 #include "platform/KivError.h"
 #include "platform/TextCodec.h"

@@ -11,8 +11,8 @@
 #include "automation/CommandLine.h"
 #include "automation/CommandLineRun.h"
 #include "automation/ExecuteBackup.h"
-#include "automation/ExitWin32.h"
-#include "engine/BackupHistoryDatabase.h"
+#include "automation/PowerActions.h"
+#include "engine/run/BackupHistoryDatabase.h"
 #include "platform/KivError.h"
 #include "platform/SystemInfo.h"
 #include "settings/BackupInfoListFile.h"
@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
   services.Wait = [](int milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
   };
-  services.PowerAction = [](TPowerAction action) { TExitWin().Perform(action); };
+  services.PowerAction = [](TPowerAction action) { TPowerActions().Perform(action); };
   services.Notice = [](const std::string& line) { std::cerr << line << "\n"; };
   return ExecuteCommandLine(options, services);
 }

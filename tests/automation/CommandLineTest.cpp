@@ -368,7 +368,7 @@ TEST(CommandLineTest, WhatACommandLineRuns) {
     services.Wait = [&](int milliseconds) { steps.push_back("wait " + std::to_string(milliseconds)); };
     services.PowerAction = [&](TPowerAction action) {
       steps.push_back("power " + std::to_string(static_cast<int>(action)));
-      if (c.IsPowerRefused) throw EExitError("休止状態に移行できませんでした。");
+      if (c.IsPowerRefused) throw EPowerActionError("休止状態に移行できませんでした。");
     };
     services.Notice = [&](const std::string& line) {
       std::string text = line;

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "engine/BackupPlan.h"
+#include "engine/run/BackupPlan.h"
 #include "log/MemorySavingLog.h"
 #include "platform/KivError.h"
 #include "platform/SystemInfo.h"

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "FaultRunSupport.h"
-#include "archive/MyZipFile.h"
+#include "archive/ZipArchive.h"
 #include "log/MemorySavingLog.h"
 
 namespace kiv {
@@ -68,7 +68,7 @@ TEST_F(ConcurrentRunTest, TwoRunsOfOneSettingsFileLeaveWholeCopiesAndBothLogReco
     EXPECT_EQ(Join(TemporaryFiles(FDir.Path().string())), "") << "temporary files left behind";
     const TTree copies = ReadTree(dest);
     EXPECT_TRUE(copies == tree) << "destination differs from the source";
-    TMyZipFile archive;
+    TZipArchive archive;
     ASSERT_NO_THROW(archive.OpenRead(zipDest + "/Backup.zip"));
     TTree members;
     for (int index = 0; index < static_cast<int>(archive.Members().size()); ++index) {

@@ -15,8 +15,8 @@
 #include <thread>
 
 #include "FaultRunSupport.h"
-#include "archive/MyZipFile.h"
-#include "engine/OverrideHistoryFolders.h"
+#include "archive/ZipArchive.h"
+#include "engine/history/OverrideHistoryFolders.h"
 #include "log/MemorySavingLog.h"
 #include "platform/TextCodec.h"
 
@@ -128,7 +128,7 @@ std::string HistoryFolderOf(const std::string& historyPath) {
 
 TTree ArchiveMembers(const std::string& path) {
   TTree members;
-  TMyZipFile zip;
+  TZipArchive zip;
   zip.OpenRead(path);
   for (int index = 0; index < static_cast<int>(zip.Members().size()); ++index) {
     members[zip.Members()[static_cast<size_t>(index)].Name] = zip.ReadMember(index);

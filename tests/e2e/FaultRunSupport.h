@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "archive/MyZipFile.h"
-#include "crypto/CipherKivBackupUnit.h"
-#include "platform/TextCodec.h"
+#include "archive/ZipArchive.h"
+#include "crypto/SuiteCipher.h"
 #include "log/MemorySavingLog.h"
+#include "platform/TextCodec.h"
 #include "settings/BackupInfoListFile.h"
 
 namespace kiv::e2e {
@@ -263,7 +263,7 @@ inline TTree DecryptedMembers(const std::string& path, const std::string& key,
   CipherDecodeFile(path, scratch, key);
   TTree members;
   {
-    TMyZipFile zip;
+    TZipArchive zip;
     zip.OpenRead(scratch);
     for (int index = 0; index < static_cast<int>(zip.Members().size()); ++index) {
       members[zip.Members()[static_cast<size_t>(index)].Name] = zip.ReadMember(index);

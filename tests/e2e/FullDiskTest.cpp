@@ -10,7 +10,7 @@
 #include <sys/mount.h>
 
 #include "FaultRunSupport.h"
-#include "archive/MyZipFile.h"
+#include "archive/ZipArchive.h"
 #include "log/MemorySavingLog.h"
 #include "platform/ErrorCode.h"
 
@@ -129,7 +129,7 @@ TEST_F(FullDiskTest, FilesThatDoNotFitFailWithDiskFullAndNothingEarlierIsHarmed)
     EXPECT_EQ(Join(TemporaryFiles(FDisk)), "") << "temporaries left on the full disk";
     if (c.isZip) {
       // The archive is the old one, or a whole new one with whole members.
-      TMyZipFile zip;
+      TZipArchive zip;
       ASSERT_NO_THROW(zip.OpenRead(FDest + "/Backup.zip"));
       for (int index = 0; index < static_cast<int>(zip.Members().size()); ++index) {
         const std::string& name = zip.Members()[static_cast<size_t>(index)].Name;

@@ -11,8 +11,8 @@
 
 #include "TestSupport.h"
 #include "platform/TextCodec.h"
-#include "settings/DateTime.h"
 #include "settings/BackupInfoListFile.h"
+#include "settings/DateTime.h"
 
 namespace kiv {
 namespace {

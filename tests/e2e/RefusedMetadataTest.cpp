@@ -9,7 +9,7 @@
 #include <algorithm>
 
 #include "FaultRunSupport.h"
-#include "crypto/CipherKivBackupUnit.h"
+#include "crypto/SuiteCipher.h"
 
 namespace kiv {
 namespace {

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "engine/Backup.h"
-#include "engine/MemorySavingBackup.h"
-#include "engine/OverrideHistoryFolders.h"
+#include "engine/history/OverrideHistoryFolders.h"
+#include "engine/run/Backup.h"
+#include "engine/run/MemorySavingBackup.h"
 #include "platform/ErrorCode.h"
 #include "settings/BackupInfo.h"
 

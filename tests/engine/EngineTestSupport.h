@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "engine/FileInfoList.h"
-#include "engine/FolderList.h"
+#include "engine/records/FileInfoList.h"
+#include "engine/records/FolderList.h"
 
 namespace kiv::test {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "engine/FileInfoList.h"
+#include "engine/records/FileInfoList.h"
 #include "log/MemorySavingLog.h"
 #include "platform/TextCodec.h"
 #include "settings/DateTime.h"

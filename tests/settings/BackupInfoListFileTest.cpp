@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "crypto/CipherKivBackupUnit.h"
+#include "TestSupport.h"
+#include "crypto/SuiteCipher.h"
 #include "platform/KivError.h"
 #include "platform/TextCodec.h"
-#include "TestSupport.h"
 
 namespace kiv {
 namespace {

@@ -1,0 +1,147 @@
+#pragma once
+// The zip archive of zip-compressed backup entries: one local header and the deflated data
+// per member, in the order added, then the central directory and the end record. Members
+// are written with method 8 (raw deflate, level 6), "/" between folders, flag bit 11 on
+// names that are UTF-8, version 20, MS-DOS attributes and no extra fields; a member or
+// archive past 4 GiB gets the standard Zip64 records instead. Reading accepts any archive
+// of stored or deflated members.
+//
+// One object serves one step (write a run's copies, remove members, list, extract): open,
+// use, Close. Member removal is done in a single compaction pass over the member data,
+// however many members go, so an incremental run costs one move of the archive at most.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "settings/DateTime.h"
+
+namespace kiv {
+
+struct TZipMember {
+  std::string Name;          // the stored bytes (see MemberNameKey for separators)
+  uint32_t DosDateTime = 0;  // last-write time, local, 2-second MS-DOS form
+  uint32_t Crc = 0;
+  uint64_t CompressedSize = 0;
+  uint64_t Size = 0;         // uncompressed
+  uint64_t LocalOffset = 0;  // of the local header
+  uint16_t Method = 0;
+  uint16_t Flags = 0;
+  uint32_t ExternalAttr = 0;
+};
+
+// Member names. This suite writes "/" between folders, and "\" and ":" are ordinary
+// characters of a Linux file name; archives made elsewhere on Windows separate folders
+// with "\". So "\" separates folders only in an archive where no name holds a "/" and
+// some name holds a "\" (IsBackslashSeparated); ":" never does. Names compare by
+// ASCII letters without case, everything else exact, with "\" taken as "/" where it
+// separates folders.
+
+// The form in which names of an archive of that convention compare equal.
+std::string MemberNameKey(std::string_view name, bool isBackslashSeparated);
+
+// The folder part of Name before its last separator, with "/" between folders ("" for a
+// member at the top), and the file name after it.
+void SplitMemberName(std::string_view name, bool isBackslashSeparated, std::string& folder,
+                     std::string& fileName);
+
+// True when Name may be extracted below a folder: not empty, not absolute, no empty,
+// "." or ".." part, not ending in a separator; in a "\" archive also no drive letter.
+bool IsSafeMemberName(std::string_view name, bool isBackslashSeparated);
+
+// The packed MS-DOS date-time of a member for a file last written at the local date-time
+// Local. The format holds 1980-01-01 00:00:00 to 2107-12-31 23:59:58: earlier times are
+// stored as the first of these, later ones as the last.
+uint32_t MemberDosDateTime(TDateTime local);
+
+class TZipArchive {
+ public:
+  TZipArchive();
+  // Closes the file without writing a directory: an archive left unclosed after an error
+  // is not to be trusted (callers write to a temporary name for that reason).
+  ~TZipArchive();
+  TZipArchive(const TZipArchive&) = delete;
+  TZipArchive& operator=(const TZipArchive&) = delete;
+
+  // Opens an existing archive for listing and extraction. Throws TSystemError when the file
+  // cannot be opened, TKivError when it is no readable zip archive.
+  void OpenRead(const std::string& path);
+  // Opens an existing archive for reading and writing: new members go after the last
+  // member's data. Throws as OpenRead.
+  void OpenUpdate(const std::string& path);
+  // Creates (or empties) Path as a new archive for writing. Throws TSystemError.
+  void Create(const std::string& path);
+
+  const std::vector<TZipMember>& Members() const { return FMembers; }
+  // The archive's convention at this moment (see MemberNameKey): no name holds a "/" and
+  // some name holds a "\".
+  bool IsBackslashSeparated() const { return FSlashNames == 0 && FBackslashNames > 0; }
+  // MemberNameKey of Name under the archive's convention.
+  std::string KeyOf(std::string_view name) const {
+    return MemberNameKey(name, IsBackslashSeparated());
+  }
+  // Position of the first member stored exactly as Name, else of the first whose name
+  // compares equal to it, or -1.
+  int IndexOf(std::string_view name) const;
+
+  // Removes the first member named FileName; nothing when there is none.
+  void DeleteHeader(const std::string& fileName);
+  // Removes one member for every name in Names (found as IndexOf finds it; the same name
+  // twice counts once) in one pass over the data. Throws TSystemError / TKivError on failure (the archive is then
+  // damaged until rewritten).
+  void DeleteHeaders(const std::vector<std::string>& names);
+
+  // Adds the file Source under Name (deflated), with its last-write time (see
+  // MemberDosDateTime) and the MS-DOS attribute bits Attr. The UTF-8 flag is set only on
+  // a name that is valid UTF-8; any other name is stored as its bytes, so that readers
+  // that trust the flag still open the archive. Returns 0, or the Windows code of the
+  // failure; a failed add leaves no trace in the archive.
+  int AddFile(const std::string& source, const std::string& name, uint32_t attr = 0);
+
+  // The uncompressed bytes of member Index, checked against its CRC. Throws on failure.
+  std::string ReadMember(int index);
+  // Writes member Index to the file Dest (replacing it) and sets its time. The archive
+  // keeps no permissions, and a member may be anyone's private file: Dest is its owner's
+  // alone (0600). Throws.
+  void ExtractToFile(int index, const std::string& dest);
+  // Extracts the member named Name below Folder, creating its sub-folders (0700), and
+  // returns the path written. Refuses (TKivError) names that would land outside Folder.
+  std::string ExtractToFolder(std::string_view name, const std::string& folder);
+
+  // Writes the central directory and the end record (when open for writing), flushes the
+  // file to the disk and closes it. Throws TSystemError on failure.
+  void Close();
+
+ private:
+  void OpenExisting(const std::string& path, bool isWrite);
+  void ReadDirectory();
+  // Offset of member Index's data, after checking its local header.
+  uint64_t DataOffset(const TZipMember& member);
+  void ReadAt(uint64_t offset, void* buffer, size_t size);
+  void WriteAt(uint64_t offset, const void* buffer, size_t size);
+  // After members came or went: counts the names with each separator again and forgets
+  // the lookup tables.
+  void MembersChanged();
+  // After the newest member was added: counts its separators and keeps the tables.
+  void MemberAdded(const TZipMember& member);
+  [[noreturn]] void FailRead() const;
+  [[noreturn]] void FailSystem(const std::string& what, int err) const;
+
+  int FFd = -1;
+  bool FIsWrite = false;
+  std::string FPath;
+  std::vector<TZipMember> FMembers;
+  uint64_t FDataEnd = 0;  // end of the member data: where the next member and the directory go
+  size_t FSlashNames = 0;      // members whose name holds a "/"
+  size_t FBackslashNames = 0;  // members whose name holds a "\"
+  // Lookup tables of IndexOf, built on its first call (a history-keeping run looks up
+  // every member it replaces): stored name, and key, to the first member of each.
+  mutable std::unordered_map<std::string, size_t> FExactIndex;
+  mutable std::unordered_map<std::string, size_t> FKeyIndex;
+  mutable bool FIsIndexed = false;
+  void* FStream = nullptr;  // the deflate state, kept between members
+};
+
+}  // namespace kiv

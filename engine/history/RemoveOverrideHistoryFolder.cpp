@@ -1,0 +1,117 @@
+#include "engine/history/RemoveOverrideHistoryFolder.h"
+
+#include <cmath>
+#include <filesystem>
+
+#include "engine/history/OverrideHistory.h"
+#include "platform/KivError.h"
+#include "platform/TextCodec.h"
+#include "settings/SystemHelpers.h"
+
+namespace kiv {
+namespace {
+
+std::string Normal(const std::string& path) {
+  std::string text = std::filesystem::path(path).lexically_normal().string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
+}
+
+std::string Join(const std::string& folder, const std::string& name) {
+  return !folder.empty() && folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+}  // namespace
+
+bool TRemoveOverrideHistoryFolder::NamesFolder(const std::vector<std::string>& lines,
+                                               const std::string& folder) {
+  if (lines.size() < 2 || lines[1].empty()) return false;
+  const std::string named = Normal(lines[1]);
+  if (named == Normal(folder)) return true;
+  // The same disk at another mount point: the part below the mount point is unchanged,
+  // and the place the marker names is gone. Where that place still holds the folder,
+  // this one is a copy of it (a backed-up backup) and stays.
+  if (named.front() != '/' || FFs.IsDirectory(named)) return false;
+  const std::string below = FVolumes.PathBelowMountPoint(folder);
+  return !below.empty() && named.size() > below.size() &&
+         named.compare(named.size() - below.size(), below.size(), below) == 0 &&
+         named[named.size() - below.size() - 1] == '/';
+}
+
+bool TRemoveOverrideHistoryFolder::IsExpired(double date, double today) const {
+  // Whole days: a marker of 2022-01-01 23:59 kept 7 days lives through 2022-01-08.
+  return today > std::floor(date) + FPeriod;
+}
+
+bool TRemoveOverrideHistoryFolder::LastWriteTime(const std::string& path, TDateTime& time) {
+  TFileStat stat;
+  if (FFs.Stat(path, stat) != 0) return false;
+  timespec spec{};
+  spec.tv_sec = static_cast<time_t>(stat.MTimeSeconds);
+  spec.tv_nsec = stat.MTimeNanoseconds;
+  time = DateTimeFromTimespec(spec);
+  return true;
+}
+
+void TRemoveOverrideHistoryFolder::Remove() {
+  if (FPeriod < 1 || FFolder.empty()) return;
+  const double today = std::floor(FNow != 0 ? FNow : Now());
+  if (FIsDistinctionFolder) {
+    RemoveSeparate(today);
+  } else {
+    RemoveInPlace(FFolder, today, true);
+  }
+}
+
+void TRemoveOverrideHistoryFolder::RemoveSeparate(double today) {
+  std::vector<TDirEntry> entries;
+  if (FFs.ListDirectory(FFolder, entries) != 0) return;
+  for (const TDirEntry& entry : entries) {
+    if (entry.Type != TFileType::ftDirectory) continue;
+    const std::string folder = Join(FFolder, entry.Name);
+    std::vector<std::string> lines;
+    try {
+      lines = SplitLines(
+          DecodeText(FFs.ReadWholeFile(Join(folder, std::string(kHistoryMarkerName)))).Text);
+    } catch (const TKivError&) {
+      continue;  // no readable marker: not a history folder of ours
+    }
+    if (!NamesFolder(lines, folder)) continue;
+    TDateTime date = 0;
+    if (!TryStrToDateTime(lines[0], date) && !LastWriteTime(folder, date)) continue;
+    if (IsExpired(date, today)) {
+      RemoveFolder(folder, FFs);
+    }
+  }
+}
+
+void TRemoveOverrideHistoryFolder::RemoveInPlace(const std::string& folder, double today,
+                                                 bool isRoot) {
+  std::vector<TDirEntry> entries;
+  if (FFs.ListDirectory(folder, entries) != 0) return;
+  if (!isRoot) {
+    for (const TDirEntry& entry : entries) {
+      if (entry.Type != TFileType::ftFile || entry.Name != kHistoryMarkerName) continue;
+      const std::string marker = Join(folder, entry.Name);
+      // A marker that is there but unreadable ends the expiry: the run must not go on
+      // believing its history is in order.
+      const std::vector<std::string> lines =
+          SplitLines(DecodeText(FFs.ReadWholeFile(marker)).Text);
+      if (!NamesFolder(lines, folder)) break;
+      TDateTime date = 0;
+      if (!TryStrToDateTime(lines[0], date) && !LastWriteTime(marker, date)) break;
+      if (IsExpired(date, today)) {
+        RemoveFolder(folder, FFs);
+        return;
+      }
+      break;
+    }
+  }
+  for (const TDirEntry& entry : entries) {
+    if (entry.Type == TFileType::ftDirectory) {
+      RemoveInPlace(Join(folder, entry.Name), today, false);
+    }
+  }
+}
+
+}  // namespace kiv

@@ -1,0 +1,281 @@
+#include "engine/run/MemorySavingBackup.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "engine/history/OverrideHistoryFolders.h"
+#include "engine/run/BackupPlan.h"
+#include "engine/scan/ScanWorker.h"
+#include "settings/BackupInfo.h"
+
+namespace kiv {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Records the streamed lines in order, as the log file would receive them.
+class TRecordingLog : public TRunLogStream {
+ public:
+  void Start() override { Lines.push_back("<START>"); }
+  void Copied(const TBackupFileInfo& item) override { Lines.push_back("OK\t" + item.FileName()); }
+  void Failed(const TBackupFileInfo& item) override { Lines.push_back("ERR\t" + item.FileName()); }
+  void Deleted(const TBackupFileInfo& item) override { Lines.push_back("DEL\t" + item.FileName()); }
+  void End() override { Lines.push_back("<END>"); }
+  std::vector<std::string> Lines;
+};
+
+class MemorySavingBackupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(Temp / "src");
+    fs::create_directories(Temp / "dst");
+    Info.SourceFolder = Temp / "src";
+    Info.DestFolder = Temp / "dst";
+  }
+  void Run(TOverrideHistory* history = nullptr, bool isMirroringHistory = false,
+           TProgress* progress = nullptr) {
+    TMemorySavingBackup run;
+    run.SetIsSilent(IsSilent);
+    run.SetLogStream(&Log);
+    run.SetOverrideHistory(history);
+    run.SetIsMirroringOverrideHistory(isMirroringHistory);
+    run.SetProgress(progress);
+    run.SetIsFolderAttributeCopy(IsFolderAttributeCopy);
+    run.AddBackupInfo(Info);
+    run.Run();
+    CopyCount = run.CopyFileCount();
+    DeleteCount = run.DeleteFileCount();
+  }
+  // Index of the first log line that ends with Suffix, or -1.
+  int LineOf(const std::string& suffix) const {
+    for (size_t i = 0; i < Log.Lines.size(); ++i) {
+      if (Log.Lines[i].ends_with(suffix)) return static_cast<int>(i);
+    }
+    return -1;
+  }
+
+  test::TTempDir Temp;
+  TBackupInfo Info;
+  TRecordingLog Log;
+  bool IsSilent = true;
+  bool IsFolderAttributeCopy = false;
+  int CopyCount = 0;
+  int DeleteCount = 0;
+};
+
+TEST_F(MemorySavingBackupTest, CopiesFolderByFolderSubFoldersFirstAndStreamsTheLog) {
+  fs::create_directories(Temp / "src/a/b");
+  test::WriteBytes(Temp / "src/top.txt", "top");
+  test::WriteBytes(Temp / "src/a/mid.txt", "mid");
+  test::WriteBytes(Temp / "src/a/b/deep.txt", "deep");
+  fs::create_directories(Temp / "src/empty");
+
+  Run();
+
+  EXPECT_EQ(test::ReadBytes(Temp / "dst/top.txt"), "top");
+  EXPECT_EQ(test::ReadBytes(Temp / "dst/a/mid.txt"), "mid");
+  EXPECT_EQ(test::ReadBytes(Temp / "dst/a/b/deep.txt"), "deep");
+  EXPECT_TRUE(fs::is_directory(Temp / "dst/empty"));
+  EXPECT_EQ(CopyCount, 3);
+  ASSERT_GE(Log.Lines.size(), 5u);
+  EXPECT_EQ(Log.Lines.front(), "<START>");
+  EXPECT_EQ(Log.Lines.back(), "<END>");
+  const int deep = LineOf("/a/b/deep.txt"), mid = LineOf("/a/mid.txt"), top = LineOf("/top.txt");
+  ASSERT_GE(deep, 0);
+  ASSERT_GE(mid, 0);
+  ASSERT_GE(top, 0);
+  EXPECT_LT(deep, mid);
+  EXPECT_LT(mid, top);
+  EXPECT_EQ(Log.Lines[top].substr(0, 3), "OK\t");
+
+  // A second run finds nothing to do.
+  Log.Lines.clear();
+  Run();
+  EXPECT_EQ(CopyCount, 0);
+  EXPECT_EQ(Log.Lines, (std::vector<std::string>{"<START>", "<END>"}));
+}
+
+// With folder-attribute copy, the folders the run creates (those with files and empty
+// ones) get their source folders' permission bits exactly, as in a normal run; without it
+// they are made with the umask and never more open than their source.
+TEST_F(MemorySavingBackupTest, CreatedFoldersGetTheirAttributesWhenAskedFor) {
+  fs::create_directories(Temp / "src/open/private");
+  fs::create_directories(Temp / "src/empty");
+  test::WriteBytes(Temp / "src/open/private/f.txt", "f");
+  ::chmod((Temp / "src/open").c_str(), 0777);
+  ::chmod((Temp / "src/open/private").c_str(), 0750);
+  ::chmod((Temp / "src/empty").c_str(), 0713);
+  const mode_t oldMask = ::umask(022);
+  const auto mode = [this](const char* folder) {
+    struct stat st {};
+    ::stat((Temp / folder).c_str(), &st);
+    return st.st_mode & 07777;
+  };
+  for (const bool isCopy : {false, true}) {
+    SCOPED_TRACE(isCopy ? "copied" : "not copied");
+    fs::remove_all(Temp / "dst");
+    IsFolderAttributeCopy = isCopy;
+    Run();
+    EXPECT_EQ(test::ReadBytes(Temp / "dst/open/private/f.txt"), "f");
+    EXPECT_EQ(mode("dst/open"), isCopy ? 0777u : 0755u);
+    EXPECT_EQ(mode("dst/open/private"), 0750u);
+    EXPECT_EQ(mode("dst/empty"), isCopy ? 0713u : 0711u);
+  }
+  ::umask(oldMask);
+}
+
+TEST_F(MemorySavingBackupTest, MirroringDeletesPerFolderAndLogsDelLines) {
+  fs::create_directories(Temp / "src/a");
+  fs::create_directories(Temp / "dst/a");
+  test::WriteBytes(Temp / "src/a/keep.txt", "k");
+  test::WriteBytes(Temp / "dst/a/keep.txt", "k");
+  test::WriteBytes(Temp / "dst/a/gone.txt", "g");
+  test::WriteBytes(Temp / "dst/gone-top.txt", "g");
+  Info.BackupCondition.IsMirroring = true;
+
+  Run();
+
+  EXPECT_FALSE(fs::exists(Temp / "dst/a/gone.txt"));
+  EXPECT_FALSE(fs::exists(Temp / "dst/gone-top.txt"));
+  EXPECT_TRUE(fs::exists(Temp / "dst/a/keep.txt"));
+  EXPECT_EQ(DeleteCount, 2);
+  const int del = LineOf("/a/gone.txt");
+  ASSERT_GE(del, 0);
+  EXPECT_EQ(Log.Lines[del].substr(0, 4), "DEL\t");
+  EXPECT_EQ(Log.Lines.back(), "<END>");
+}
+
+TEST_F(MemorySavingBackupTest, ExcludedFoldersAreNeitherWalkedNorCopied) {
+  fs::create_directories(Temp / "src/skip/inner");
+  fs::create_directories(Temp / "src/take");
+  test::WriteBytes(Temp / "src/skip/inner/x.txt", "x");
+  test::WriteBytes(Temp / "src/take/y.txt", "y");
+  Info.SubJectFolderCondition.NoConditionList = {"sk*"};
+
+  Run();
+
+  EXPECT_FALSE(fs::exists(Temp / "dst/skip"));
+  EXPECT_TRUE(fs::exists(Temp / "dst/take/y.txt"));
+}
+
+TEST_F(MemorySavingBackupTest, LinkBackUpTheTreeIsWalkedOnce) {
+  fs::create_directories(Temp / "src/a");
+  test::WriteBytes(Temp / "src/a/f.txt", "f");
+  fs::create_directory_symlink(Temp / "src", Temp / "src/a/loop");
+
+  Run();
+
+  EXPECT_EQ(test::ReadBytes(Temp / "dst/a/f.txt"), "f");
+  EXPECT_EQ(Log.Lines.back(), "<END>");
+}
+
+// The destination's sub-folders that the source lacks: a folder-level plan sees only
+// their names, so they go with everything below them; history folders stay.
+TEST_F(MemorySavingBackupTest, MirroringDeletesDestinationSubFoldersTheSourceLacks) {
+  fs::create_directories(Temp / "src/a");
+  test::WriteBytes(Temp / "src/a/keep.txt", "k");
+  fs::create_directories(Temp / "dst/a/old/deeper");
+  test::WriteBytes(Temp / "dst/a/old/x.txt", "x");
+  test::WriteBytes(Temp / "dst/a/old/deeper/y.txt", "y");
+  fs::create_directories(Temp / "dst/hist/inner");
+  test::WriteBytes(Temp / ("dst/hist/" + std::string(kHistoryMarkerName)), "m");
+  test::WriteBytes(Temp / "dst/hist/inner/h.txt", "h");
+  fs::create_directories(Temp / "outside");
+  test::WriteBytes(Temp / "outside/precious.txt", "p");
+  fs::create_directory_symlink(Temp / "outside", Temp / "dst/a/link");
+  Info.BackupCondition.IsMirroring = true;
+
+  Run();
+
+  EXPECT_FALSE(fs::exists(Temp / "dst/a/old"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(Temp / "dst/a/link")));
+  EXPECT_EQ(test::ReadBytes(Temp / "outside/precious.txt"), "p");
+  EXPECT_EQ(test::ReadBytes(Temp / "dst/hist/inner/h.txt"), "h");
+  EXPECT_EQ(test::ReadBytes(Temp / "dst/a/keep.txt"), "k");
+  EXPECT_GE(LineOf("/a/old/x.txt"), 0);
+  EXPECT_GE(LineOf("/a/old/deeper/y.txt"), 0);
+  EXPECT_EQ(LineOf("/hist/inner/h.txt"), -1);
+
+  // Mirroring history folders as well (asked for explicitly) takes the marked one too.
+  Run(nullptr, true);
+  EXPECT_FALSE(fs::exists(Temp / "dst/hist"));
+}
+
+TEST_F(MemorySavingBackupTest, HistoryEntryKeepsReplacedAndMirroredFiles) {
+  fs::create_directories(Temp / "src/a");
+  test::WriteBytes(Temp / "src/a/f.txt", "new");
+  test::SetMTime(Temp / "src/a/f.txt", 2'000'000'000);
+  fs::create_directories(Temp / "dst/a/gone");
+  test::WriteBytes(Temp / "dst/a/f.txt", "old");
+  test::SetMTime(Temp / "dst/a/f.txt", 1'000'000'000);
+  test::WriteBytes(Temp / "dst/a/gone/g.txt", "g");
+  Info.BackupCondition.IsMirroring = true;
+  Info.IsOverrideHistory = true;
+  Info.OverrideHistoryFormat = "'H'";
+  TOverrideHistoryFolders history;
+
+  Run(&history);
+
+  EXPECT_EQ(test::ReadBytes(Temp / "dst/a/f.txt"), "new");
+  EXPECT_EQ(test::ReadBytes(Temp / "dst/a/H/f.txt"), "old");
+  EXPECT_EQ(test::ReadBytes(Temp / "dst/a/gone/H/g.txt"), "g");
+  EXPECT_TRUE(fs::exists(Temp / ("dst/a/H/" + std::string(kHistoryMarkerName))));
+
+  // The next run leaves the history folders alone although the source lacks them.
+  Run(&history);
+  EXPECT_EQ(test::ReadBytes(Temp / "dst/a/H/f.txt"), "old");
+  EXPECT_EQ(test::ReadBytes(Temp / "dst/a/gone/H/g.txt"), "g");
+}
+
+// Asks to stop once the first file has been copied, when the run names the next one.
+class TStopAfterFirstCopy : public TProgress {
+ public:
+  void AddFileSize(int64_t bytes) override { FIsCopied = true; }
+  void SetText(const std::string& text) override {
+    if (FIsCopied) RequestStop();
+  }
+
+ private:
+  bool FIsCopied = false;
+};
+
+TEST_F(MemorySavingBackupTest, StopEndsTheRecordAndProcessesNoLaterFolder) {
+  for (const char* folder : {"a", "b", "c"}) {
+    fs::create_directories(Temp / ("src/" + std::string(folder)));
+    test::WriteBytes(Temp / ("src/" + std::string(folder) + "/f.txt"), folder);
+  }
+  TStopAfterFirstCopy progress;
+  IsSilent = false;  // the progress hears of the copy only in a visible run
+
+  Run(nullptr, false, &progress);
+
+  int copied = 0;
+  for (const char* folder : {"a", "b", "c"}) {
+    copied += fs::exists(Temp / ("dst/" + std::string(folder) + "/f.txt"));
+  }
+  EXPECT_EQ(copied, 1);
+  EXPECT_EQ(Log.Lines.back(), "<END>");
+  EXPECT_EQ(Log.Lines.size(), 3u);  // start, the one file, end
+}
+
+TEST(ScanWorkerTest, RunsEveryJobInOrderOnOneThread) {
+  TScanWorker worker;
+  std::vector<std::thread::id> ids;
+  for (int i = 0; i < 5; ++i) {
+    worker.Post([&ids] { ids.push_back(std::this_thread::get_id()); });
+    worker.Wait();
+  }
+  ASSERT_EQ(ids.size(), 5u);
+  EXPECT_NE(ids[0], std::this_thread::get_id());
+  EXPECT_TRUE(std::all_of(ids.begin(), ids.end(), [&](auto id) { return id == ids[0]; }));
+}
+
+}  // namespace
+}  // namespace kiv
