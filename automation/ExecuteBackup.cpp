@@ -100,7 +100,7 @@ void ExpireHistory(const std::vector<TBackupInfo*>& entries, TFileSystem& fs, TV
     expiry.SetFolder(info.IsOverrideHistoryFolder ? info.OverrideHistoryFolder : info.DestFolder);
     expiry.SetIsDistinctionFolder(info.IsOverrideHistoryFolder);
     expiry.SetPeriod(info.OverrideHistoryPeriod);
-    expiry.SetNow(now);
+    expiry.SetClock([now] { return now; });
     try {
       expiry.Remove();
     } catch (...) {
@@ -168,7 +168,7 @@ bool FoldersOverlap(const std::string& a, const std::string& b) {
 
 TBackupRunner::TBackupRunner(TBackupInfoList& entries, TEnvironData& environ, TFileSystem& fs,
                              TVolumes& volumes)
-    : FEntries(entries), FEnviron(environ), FFs(fs), FVolumes(volumes), FClock([] { return Now(); }) {
+    : FEntries(entries), FEnviron(environ), FFs(fs), FVolumes(volumes) {
   FContext.FileSystem = &fs;
   FContext.Volumes = &volumes;
 }
@@ -386,10 +386,11 @@ TRunResult TBackupRunner::ExecuteBackup(const TRunSwitches& switches) {
     return ExecuteMemorySavingBackup(switches, result);
   }
 
-  const TDateTime start = FClock();
+  const TDateTime start = NowBy(FClock);
   TOverrideHistoryFolders history(FFs, FVolumes);
   TBackup backup(FFs);
   backup.SetOverrideHistory(&history);
+  backup.SetClock(FClock);
   TArchiveZipStep zipStep(FFs);
   backup.SetZipStep(&zipStep);
   // Whatever way the run ends (also a stop or an error), no plain working copy of an
@@ -434,7 +435,7 @@ TRunResult TBackupRunner::ExecuteBackup(const TRunSwitches& switches) {
     }
     // The sorted list is needed only to add copied files; it overlaps the copying.
     if (database && !backup.CopyFileList().empty()) database->StartSort();
-    ExpireHistory(accepted, FFs, FVolumes, switches.IsSilent ? nullptr : FProgress, FClock());
+    ExpireHistory(accepted, FFs, FVolumes, switches.IsSilent ? nullptr : FProgress, NowBy(FClock));
     backup.Backup();
   } catch (const TKivError& error) {
     FailRun(result, error.what());
@@ -446,7 +447,7 @@ TRunResult TBackupRunner::ExecuteBackup(const TRunSwitches& switches) {
     }
     // A broken medium ends the run; the log still tells what happened.
     result.ErrorCount = backup.ErrorFileList().Count() + 1;
-    WriteLog(result, &backup, FClock() - start, error.what());
+    WriteLog(result, &backup, NowBy(FClock) - start, error.what());
     return result;
   }
   result.IsStop = backup.IsStop();
@@ -460,7 +461,7 @@ TRunResult TBackupRunner::ExecuteBackup(const TRunSwitches& switches) {
   if (backup.MetadataMisses().Count > 0) {
     result.Messages.push_back(MetadataMissesNotice(backup.MetadataMisses()));
   }
-  WriteLog(result, &backup, FClock() - start);
+  WriteLog(result, &backup, NowBy(FClock) - start);
   if (database && !result.IsStop) {
     try {
       database->UpdateAfterRun(backup.DeleteFileList(), backup.CopySuccessFileList());
@@ -503,6 +504,7 @@ TRunResult TBackupRunner::ExecuteMemorySavingBackup(const TRunSwitches& switches
   run.SetIsSilent(switches.IsSilent);
   run.SetProgress(FProgress);
   run.SetOverrideHistory(&history);
+  run.SetClock(FClock);
   std::vector<TBackupInfo*> accepted;
   // A memory-saving run writes its record only while it runs, as after the run-wide checks.
   if (!ResolveEntries(switches, result, accepted)) return result;
@@ -529,7 +531,7 @@ TRunResult TBackupRunner::ExecuteMemorySavingBackup(const TRunSwitches& switches
   try {
     run.Run();
     if (!run.IsStop()) {
-      ExpireHistory(accepted, FFs, FVolumes, switches.IsSilent ? nullptr : FProgress, FClock());
+      ExpireHistory(accepted, FFs, FVolumes, switches.IsSilent ? nullptr : FProgress, NowBy(FClock));
     }
   } catch (const TKivError& error) {
     // A broken medium ends the run; the record in the log still ends, with the error.

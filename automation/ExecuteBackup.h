@@ -81,7 +81,7 @@ class TBackupRunner {
   void SetInDirectContext(const TInDirectContext& context) { FContext = context; }
   void SetProgress(TProgress* progress) { FProgress = progress; }
   // The clock of the log record (tests fix it).
-  void SetClock(std::function<TDateTime()> clock) { FClock = std::move(clock); }
+  void SetClock(TClock clock) { FClock = std::move(clock); }
 
   // Runs the entries silently. Never shows or asks anything; check failures leave the
   // entry out (or, for the run-wide checks, the whole run) and set the error number.
@@ -124,7 +124,7 @@ class TBackupRunner {
   TRunOptions FOptions;
   std::string FSettingsFileName;
   TProgress* FProgress = nullptr;
-  std::function<TDateTime()> FClock;
+  TClock FClock;
 };
 
 // The database file of the fast file check for Options: the named file (its tokens

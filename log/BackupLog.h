@@ -211,7 +211,7 @@ class TBackupLog {
   int64_t ErrorFileSize() const { return FErrorFileSize; }
   int64_t MirroringFileSize() const { return FMirroringFileSize; }
   // The clock that dates records (the current local time unless a test fixes it).
-  void SetClock(std::function<TDateTime()> clock) { FClock = std::move(clock); }
+  void SetClock(TClock clock) { FClock = std::move(clock); }
 
   // Adds a summary record built from the settings, dropping the oldest records beyond
   // HistoryTimes, and saves the whole file. Throws TKivError (kLogBrokenMessage) when
@@ -244,7 +244,7 @@ class TBackupLog {
   explicit TBackupLog(TFileSystem& fileSystem);
 
   TFileSystem& FileSystem() { return FFileSystem; }
-  TDateTime NowTime() const { return FClock ? FClock() : Now(); }
+  TDateTime NowTime() const { return NowBy(FClock); }
   // The current time as the log writes it ("yyyy/mm/dd hh:nn:ss").
   std::string NowText() const;
   // The record header: date-time, settings file name, elapsed time, three byte totals,
@@ -285,7 +285,7 @@ class TBackupLog {
   void ConvertOldLog(TLogLines& lines);
 
   TFileSystem& FFileSystem;
-  std::function<TDateTime()> FClock;
+  TClock FClock;
   std::string FLogFileName;
   std::string FDataFileName;
   TFileInfoList* FCopyFileList = nullptr;

@@ -272,6 +272,8 @@ TDateTimeParts DecodeDateTime(TDateTime value) {
   return parts;
 }
 
+TDateTime NowBy(const TClock& clock) { return clock ? clock() : Now(); }
+
 TDateTime Now() {
   const auto now = std::chrono::system_clock::now().time_since_epoch();
   const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(now).count();

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,13 @@ TDateTimeParts DecodeDateTime(TDateTime value);
 
 // Current local date-time.
 TDateTime Now();
+
+// Where an object reads the current time: every class that needs it takes one through
+// SetClock (or a Clock field of its option struct), so that a test can fix the time.
+// Empty means the system clock.
+using TClock = std::function<TDateTime()>;
+// Clock's time, or Now() when Clock is empty.
+TDateTime NowBy(const TClock& clock);
 
 // Local date-time of a Unix time (through the C library's time zone rules).
 TDateTime DateTimeFromTimeT(std::time_t time);

@@ -184,7 +184,7 @@ std::string TokenValue(const std::string& token, const TInDirectContext& context
     return Utf16Units(value) > kMaxEnvironmentUnits ? std::string() : value;
   }
   if (kind == "DAT") {
-    return FormatDateTime(argument, context.Clock());
+    return FormatDateTime(argument, NowBy(context.Clock));
   }
   if (kind == "SYS") {
     const std::string name = UpperAscii(argument);

@@ -42,7 +42,7 @@ struct TInDirectContext {
   // Path of the settings file open in the main window; empty when none is open.
   std::string SettingsFileName;
   // The current local date-time, for DAT tokens.
-  std::function<TDateTime()> Clock = [] { return Now(); };
+  TClock Clock;  // empty: the system clock
 };
 
 // True when Name holds a "<" and a ">" anywhere.

@@ -55,7 +55,7 @@ bool TRemoveOverrideHistoryFolder::LastWriteTime(const std::string& path, TDateT
 
 void TRemoveOverrideHistoryFolder::Remove() {
   if (FPeriod < 1 || FFolder.empty()) return;
-  const double today = std::floor(FNow != 0 ? FNow : Now());
+  const double today = std::floor(NowBy(FClock));
   if (FIsDistinctionFolder) {
     RemoveSeparate(today);
   } else {

@@ -33,8 +33,8 @@ class TRemoveOverrideHistoryFolder {
   void SetPeriod(int days) { FPeriod = days; }
   // Folder is a separate history folder: only its direct sub-folders are history folders.
   void SetIsDistinctionFolder(bool value) { FIsDistinctionFolder = value; }
-  // The moment the expiry counts from; unset (0): the current time when Remove runs.
-  void SetNow(TDateTime now) { FNow = now; }
+  // The clock the expiry counts from, read once when Remove runs.
+  void SetClock(TClock clock) { FClock = std::move(clock); }
 
   // Deletes every history folder below Folder whose date (marker line 1 as
   // "yyyy/mm/dd hh:nn:ss"; when that is not a date, the folder's or marker's last-write
@@ -56,7 +56,7 @@ class TRemoveOverrideHistoryFolder {
   std::string FFolder;
   int FPeriod = 0;
   bool FIsDistinctionFolder = false;
-  TDateTime FNow = 0;
+  TClock FClock;
 };
 
 }  // namespace kiv

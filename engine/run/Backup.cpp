@@ -210,7 +210,7 @@ void TBackup::Backup() {
   FErrorFileCount = 0;
   FMetadataMisses = TMetadataMisses();
   TKeepAwake keepAwake("バックアップ中");
-  FHistoryTime = Now();
+  FHistoryTime = NowBy(FClock);
   if (FHistory != nullptr) {
     FHistory->SetHistoryTime(FHistoryTime);
   }

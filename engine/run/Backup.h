@@ -126,6 +126,8 @@ class TBackup {
   const TAskOverwrite& AskOverwriteHandler() const { return FAskOverwrite; }
   // Where mirroring with the recycle bin sends files; default: the user's trash.
   void SetTrash(TTrash& trash) { FTrash = &trash; }
+  // The clock that dates the run's history folders.
+  void SetClock(TClock clock) { FClock = std::move(clock); }
   TFileSystem& FileSystem() { return FFs; }
 
   // --- The run ---
@@ -236,6 +238,7 @@ class TBackup {
   TZipStep* FZipStep = nullptr;
   TScanWorker* FScanWorker = nullptr;
   TTrash* FTrash = nullptr;
+  TClock FClock;
   TAskOverwrite FAskOverwrite;
   std::string FWorkDir;
   std::string FTempCipherKey;

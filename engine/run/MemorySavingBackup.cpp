@@ -42,6 +42,7 @@ void TMemorySavingBackup::Run() {
   FDeleteFileCount = 0;
   FErrorFileCount = 0;
   FMetadataMisses = TMetadataMisses();
+  FRunTime = NowBy(FClock);
   if (FLog != nullptr) {
     FLog->Start();
   }
@@ -136,6 +137,7 @@ void TMemorySavingBackup::ProcessFolder(const TBackupInfo& entry, const std::str
   backup.SetIsSilent(FIsSilent);
   backup.SetProgress(FProgress);
   backup.SetOverrideHistory(FHistory);
+  backup.SetClock([time = FRunTime] { return time; });
   backup.SetIsMirroringOverrideHistory(FIsMirroringOverrideHistory);
   backup.SetIsFolderAttributeCopy(FIsFolderAttributeCopy);
   backup.SetIsFileCreationTimeCopy(FIsFileCreationTimeCopy);

@@ -40,6 +40,9 @@ class TMemorySavingBackup {
   void SetIsFileCreationTimeCopy(bool value) { FIsFileCreationTimeCopy = value; }
   // The streamed log record (not owned); null: no log.
   void SetLogStream(TRunLogStream* log) { FLog = log; }
+  // The clock read once when the run starts: every folder's history copies go into the
+  // one dated history folder of that moment.
+  void SetClock(TClock clock) { FClock = std::move(clock); }
   // Appends Info to the run; borrowed, must outlive the run. A trailing "/" of its folders
   // is ignored.
   void AddBackupInfo(const TBackupInfo& info) { FEntries.push_back(&info); }
@@ -79,6 +82,8 @@ class TMemorySavingBackup {
   bool FIsMirroringOverrideHistory = false;
   bool FIsFolderAttributeCopy = false;
   bool FIsFileCreationTimeCopy = false;
+  TClock FClock;
+  TDateTime FRunTime = 0;
   bool FIsStop = false;
   bool FIsDestinationChanged = false;
   int FCopyFileCount = 0;

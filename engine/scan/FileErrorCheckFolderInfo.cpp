@@ -76,7 +76,7 @@ void TFileErrorCheckFolderInfo::CheckOpenFolder(TDirectoryHandle& folder, const 
                                                 std::vector<TFolderId>& ancestors) {
   // The bounds are taken once per folder, so a check running past midnight moves with it.
   const TDateTime lower = LowerTimeBound();
-  const TDateTime upper = UpperTimeBound(Clock());
+  const TDateTime upper = UpperTimeBound(NowBy(FClock));
 
   TWalkEntry entry;
   for (;;) {

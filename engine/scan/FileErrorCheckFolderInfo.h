@@ -50,9 +50,8 @@ class TFileErrorCheckFolderInfo : public TFolderInfo {
   // Every finding, files and folders, in the order found.
   const std::vector<TIntegrityRecord>& Records() const { return FRecords; }
 
-  // The current local date-time; a test sets a fixed clock. The bounds are taken from it
-  // once per folder.
-  TDateTime (*Clock)() = &Now;
+  // The clock the time bounds are taken from, once per folder.
+  void SetClock(TClock clock) { FClock = std::move(clock); }
 
   // Earliest and latest last-write time that are not broken, at local time Current:
   // 1980-01-01 09:00:00, and the start of the day after Current.
@@ -76,6 +75,7 @@ class TFileErrorCheckFolderInfo : public TFolderInfo {
 
   std::vector<std::string> FErrorFileList;
   std::string FErrorDrive;
+  TClock FClock;
   std::vector<TIntegrityRecord> FRecords;
   TFileTimeConverter FTimes;
 };

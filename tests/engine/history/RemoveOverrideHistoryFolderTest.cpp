@@ -40,7 +40,7 @@ class RemoveOverrideHistoryFolderTest : public ::testing::Test {
     expiry.SetFolder(folder);
     expiry.SetIsDistinctionFolder(isSeparate);
     expiry.SetPeriod(period);
-    expiry.SetNow(now);
+    expiry.SetClock([now] { return now; });
     expiry.Remove();
   }
 

@@ -48,6 +48,7 @@ class MemorySavingBackupTest : public ::testing::Test {
     run.SetIsMirroringOverrideHistory(isMirroringHistory);
     run.SetProgress(progress);
     run.SetIsFolderAttributeCopy(IsFolderAttributeCopy);
+    run.SetClock(Clock);
     run.AddBackupInfo(Info);
     run.Run();
     CopyCount = run.CopyFileCount();
@@ -66,6 +67,7 @@ class MemorySavingBackupTest : public ::testing::Test {
   TRecordingLog Log;
   bool IsSilent = true;
   bool IsFolderAttributeCopy = false;
+  TClock Clock;
   int CopyCount = 0;
   int DeleteCount = 0;
 };
@@ -232,6 +234,30 @@ TEST_F(MemorySavingBackupTest, HistoryEntryKeepsReplacedAndMirroredFiles) {
   Run(&history);
   EXPECT_EQ(test::ReadBytes(Temp / "dst/a/H/f.txt"), "old");
   EXPECT_EQ(test::ReadBytes(Temp / "dst/a/gone/H/g.txt"), "g");
+}
+
+TEST_F(MemorySavingBackupTest, EveryFolderOfOneRunKeepsHistoryInTheSameDatedFolder) {
+  for (const char* folder : {"a", "b", "c"}) {
+    fs::create_directories(Temp.Path() / "src" / folder);
+    fs::create_directories(Temp.Path() / "dst" / folder);
+    test::WriteBytes(Temp.Path() / "src" / folder / "f.txt", "new");
+    test::SetMTime(Temp.Path() / "src" / folder / "f.txt", 2'000'000'000);
+    test::WriteBytes(Temp.Path() / "dst" / folder / "f.txt", "old");
+    test::SetMTime(Temp.Path() / "dst" / folder / "f.txt", 1'000'000'000);
+  }
+  Info.IsOverrideHistory = true;
+  Info.OverrideHistoryFormat = "yyyymmdd";
+  // A run long enough to cross midnight between folders: each reading is a day later.
+  TDateTime day = EncodeDateTime(2031, 5, 31, 23, 59, 59);
+  Clock = [&day] { return day++; };
+  TOverrideHistoryFolders history;
+
+  Run(&history);
+
+  for (const char* folder : {"a", "b", "c"}) {
+    SCOPED_TRACE(folder);
+    EXPECT_EQ(test::ReadBytes(Temp.Path() / "dst" / folder / "20310531/f.txt"), "old");
+  }
 }
 
 // Asks to stop once the first file has been copied, when the run names the next one.

@@ -70,7 +70,7 @@ class FileErrorCheckFolderInfoTest : public ::testing::Test {
   void SetUp() override {
     FCheck.Name = Root();
     FCheck.IsSilent = true;
-    FCheck.Clock = &FixedNow;
+    FCheck.SetClock(&FixedNow);
   }
 
   std::string Root() const { return FDir.Path().string(); }
@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<TTimeCase>& info) { return std::string(info.param.Label); });
 
 TEST_F(FileErrorCheckFolderInfoTest, RealClockFindsOldAndFutureFilesBelowSubFolders) {
-  FCheck.Clock = &Now;
+  FCheck.SetClock(nullptr);
   const TDateTime now = Now();
   MakeFile("old.txt", EncodeDateTime(1979, 6, 1, 12));
   MakeFile("a/b/future.txt", now + 2);
