@@ -51,8 +51,9 @@ std::string SessionIdFromCgroup(const std::string& cgroupText) {
   return std::string();
 }
 
-TPowerActions::TPowerActions(TCommandRunner& runner, TSystemInfo& systemInfo, TFileSystem& fileSystem,
-                   std::string powerStateFile, std::string cgroupFile)
+TPowerActions::TPowerActions(TCommandRunner& runner, TSystemInfo& systemInfo,
+                             TFileSystem& fileSystem, std::string powerStateFile,
+                             std::string cgroupFile)
     : FRunner(runner),
       FSystemInfo(systemInfo),
       FFileSystem(fileSystem),

@@ -32,10 +32,10 @@ class TPowerActions {
   // SystemInfo), else the session that CgroupFile (the process's control groups) names.
   // PowerStateFile lists the sleep states the kernel offers ("freeze mem disk").
   explicit TPowerActions(TCommandRunner& runner = TCommandRunner::Default(),
-                    TSystemInfo& systemInfo = TSystemInfo::Default(),
-                    TFileSystem& fileSystem = TFileSystem::Default(),
-                    std::string powerStateFile = "/sys/power/state",
-                    std::string cgroupFile = "/proc/self/cgroup");
+                         TSystemInfo& systemInfo = TSystemInfo::Default(),
+                         TFileSystem& fileSystem = TFileSystem::Default(),
+                         std::string powerStateFile = "/sys/power/state",
+                         std::string cgroupFile = "/proc/self/cgroup");
   TPowerActions(const TPowerActions&) = delete;
   TPowerActions& operator=(const TPowerActions&) = delete;
 

@@ -33,7 +33,7 @@ class PowerActionsTest : public ::testing::Test {
   std::string CgroupFile() const { return FDir / "cgroup"; }
   TPowerActions MakePowerActions() {
     return TPowerActions(FRunner, FSystemInfo, TFileSystem::Default(), PowerStateFile(),
-                    CgroupFile());
+                         CgroupFile());
   }
 
   TTempDir FDir;
