@@ -340,6 +340,14 @@ TEST_F(ExecuteBackupTest, EachCheckRefusesItsEntryOrTheRunAndWritesNothingForIt)
     info.IsArchiver = true;
     return info;
   };
+  // An entry that wants the label "BACKUP" on a drive mounted with Label (none when empty).
+  const auto labelled = [mirror](T& t, R& r, R& label) {
+    t.MountTable("40 22 8:17 / " + r + "/media/usb rw - vfat " + r + "/dev/sdb1 rw\n");
+    if (!label.empty()) test::MakeTree(r, {{"dev/sdb1", ""}, {"labels/" + label, test::Link("../dev/sdb1")}});
+    TBackupInfo& info = mirror(t, r + "/src1", r + "/media/usb/backup");
+    info.IsVolumeLabelCheck = true;
+    info.VolumeLabel = "BACKUP";
+  };
   const TRefusalCase cases[] = {
       // Run-wide checks.
       {"two entries into one folder, spelled differently",
@@ -451,33 +459,13 @@ TEST_F(ExecuteBackupTest, EachCheckRefusesItsEntryOrTheRunAndWritesNothingForIt)
        },
        beNoLogin, "バックアップ先ネットワークにログインできません [53]\r\n[ROOT/nas/backup]"},
       {"a destination drive with another label",
-       [mirror](T& t, O&, R& r) {
-         t.MountTable("40 22 8:17 / " + r + "/media/usb rw - vfat " + r + "/dev/sdb1 rw\n");
-         test::MakeTree(r, {{"dev/sdb1", ""}, {"labels/OTHER", test::Link("../dev/sdb1")}});
-         TBackupInfo& info = mirror(t, r + "/src1", r + "/media/usb/backup");
-         info.IsVolumeLabelCheck = true;
-         info.VolumeLabel = "BACKUP";
-         return "";
-       },
+       [labelled](T& t, O&, R& r) { labelled(t, r, "OTHER"); return ""; },
        beDiffVolumeLabel, "ボリュームラベルが異なります\r\n[OTHER]"},
       {"a destination drive without a label",
-       [mirror](T& t, O&, R& r) {
-         t.MountTable("40 22 8:17 / " + r + "/media/usb rw - vfat " + r + "/dev/sdb1 rw\n");
-         TBackupInfo& info = mirror(t, r + "/src1", r + "/media/usb/backup");
-         info.IsVolumeLabelCheck = true;
-         info.VolumeLabel = "BACKUP";
-         return "";
-       },
+       [labelled](T& t, O&, R& r) { labelled(t, r, ""); return ""; },
        beDiffVolumeLabel, "ボリュームラベルが異なります"},
       {"a destination drive with the expected label",
-       [mirror](T& t, O&, R& r) {
-         t.MountTable("40 22 8:17 / " + r + "/media/usb rw - vfat " + r + "/dev/sdb1 rw\n");
-         test::MakeTree(r, {{"dev/sdb1", ""}, {"labels/BACKUP", test::Link("../dev/sdb1")}});
-         TBackupInfo& info = mirror(t, r + "/src1", r + "/media/usb/backup");
-         info.IsVolumeLabelCheck = true;
-         info.VolumeLabel = "BACKUP";
-         return "";
-       },
+       [labelled](T& t, O&, R& r) { labelled(t, r, "BACKUP"); return ""; },
        beNoError, "", false, TModes::Both, {{"media/usb/backup/new1.txt", "1"}}},
       // A separate history folder that cannot be used.
       {"a separate history folder without a name",
