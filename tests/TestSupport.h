@@ -70,3 +70,6 @@ inline bool SetMTime(const std::string& path, time_t seconds, long nanoseconds =
 }
 
 }  // namespace kiv::test
+
+// Trees declared as data (MakeTree, ReadTree) build on the helpers above.
+#include "TestTree.h"

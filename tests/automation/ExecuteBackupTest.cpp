@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "platform/ErrorCode.h"
+#include "platform/TextCodec.h"
 #include "engine/run/BackupPlan.h"
 #include "log/MemorySavingLog.h"
 #include "platform/KivError.h"
@@ -51,11 +53,11 @@ class ExecuteBackupTest : public ::testing::Test {
     WriteBytes(FRoot + "/dst/sub/keep.txt", "keep");
   }
 
+ public:
   void MountTable(const std::string& extraLines) {
     WriteBytes(FRoot + "/mountinfo", "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n" + extraLines);
   }
 
- public:
   // An entry of the run (the case table adds them too).
   TBackupInfo& Add(const std::string& source, const std::string& dest, bool mirroring = false) {
     auto info = std::make_unique<TBackupInfo>();
@@ -71,9 +73,10 @@ class ExecuteBackupTest : public ::testing::Test {
  protected:
   TRunResult Run(bool isMemorySaving, TFileSystem& fileSystem = TFileSystem::Default(),
                  const TRunOptions& options = TRunOptions()) {
-    TLinuxVolumes volumes(FRoot + "/mountinfo", FRoot + "/no-labels", {FRoot + "/media"});
+    TLinuxVolumes volumes(FRoot + "/mountinfo", FRoot + "/labels", {FRoot + "/media"});
     TBackupRunner runner(FEntries, FEnviron, fileSystem, volumes);
     runner.SetOptions(options);
+    runner.SetClock([] { return EncodeDateTime(2024, 6, 1, 12); });
     TInDirectContext context;
     context.SystemInfo = &FSystemInfo;
     context.Volumes = &volumes;
@@ -291,6 +294,228 @@ TEST_F(ExecuteBackupTest, SourceOnAnUnmountedDriveIsMissing) {
         EXPECT_EQ(ReadBytes(FRoot + "/dst/old.txt"), "old");
         EXPECT_EQ(ReadBytes(FRoot + "/dst/sub/keep.txt"), "keep");
       }
+    }
+  }
+}
+
+// Lists one folder as a folder that cannot be read, as a drive without permission does.
+class TUnlistableFolder : public TFileSystemWrapper {
+ public:
+  explicit TUnlistableFolder(std::string folder)
+      : TFileSystemWrapper(TFileSystem::Default()), FFolder(std::move(folder)) {}
+  int ListDirectory(const std::string& path, std::vector<TDirEntry>& entries) override {
+    if (!FFolder.empty() && path == FFolder) return kErrorAccessDenied;
+    return TFileSystemWrapper::ListDirectory(path, entries);
+  }
+
+ private:
+  std::string FFolder;
+};
+
+enum class TModes { Both, NormalOnly, MemorySavingOnly };
+
+struct TRefusalCase {
+  const char* Title;
+  // Adds the entries (the healthy entry "src2 → other" comes after them) and prepares the
+  // folders, mounts and options; returns the folder the file system cannot list, if any.
+  std::function<std::string(ExecuteBackupTest&, TRunOptions&, const std::string& root)> Make;
+  TErrorNoBeforBackup ErrorNo;  // beNoError: nothing is refused
+  std::string Message;          // the one message of the result, "ROOT" standing for the root
+  bool IsRunWide = false;       // the whole run is refused, not only the entry
+  TModes Modes = TModes::Both;
+  test::TTree Written = {};  // what the run writes besides the healthy entry's copy
+};
+
+// Every check of the run procedure, each against the run's file system, volumes and mount
+// table: a refused entry writes nothing anywhere and the others run; a refusal of the
+// whole run writes nothing at all. The neighbouring cases that pass show each check's
+// edge.
+TEST_F(ExecuteBackupTest, EachCheckRefusesItsEntryOrTheRunAndWritesNothingForIt) {
+  using T = ExecuteBackupTest;
+  using O = TRunOptions;
+  using R = const std::string;
+  const auto mirror = [](T& t, R& source, R& dest) -> TBackupInfo& { return t.Add(source, dest, true); };
+  const auto zip = [](T& t, R& source, R& dest) -> TBackupInfo& {
+    TBackupInfo& info = t.Add(source, dest);
+    info.IsArchiver = true;
+    return info;
+  };
+  // An entry that wants the label "BACKUP" on a drive mounted with Label (none when empty).
+  const auto labelled = [mirror](T& t, R& r, R& label) {
+    t.MountTable("40 22 8:17 / " + r + "/media/usb rw - vfat " + r + "/dev/sdb1 rw\n");
+    if (!label.empty()) test::MakeTree(r, {{"dev/sdb1", ""}, {"labels/" + label, test::Link("../dev/sdb1")}});
+    TBackupInfo& info = mirror(t, r + "/src1", r + "/media/usb/backup");
+    info.IsVolumeLabelCheck = true;
+    info.VolumeLabel = "BACKUP";
+  };
+  const TRefusalCase cases[] = {
+      // Run-wide checks.
+      {"two entries into one folder, spelled differently",
+       [](T& t, O&, R& r) { t.Add(r + "/src1", r + "/dst"); t.Add(r + "/src2", r + "/DST/"); return ""; },
+       beDuplicateDestFolder, "バックアップ先フォルダが重なっています\r\n[entry2]", true},
+      {"two entries into one folder allowed by the command line",
+       [](T& t, O& o, R& r) {
+         o.IsDestDuplicateNoCheck = true;
+         t.Add(r + "/src1", r + "/dst");
+         t.Add(r + "/src2", r + "/dst");
+         return "";
+       },
+       beNoError, "", false, TModes::Both, {{"dst/new1.txt", "1"}, {"dst/new2.txt", "2"}}},
+      {"the command line's duplicate folders with mirroring",
+       [mirror](T& t, O& o, R& r) {
+         o.IsDestDuplicateNoCheck = true;
+         t.Add(r + "/src2", r + "/dst");
+         mirror(t, r + "/src1", r + "/dst");
+         return "";
+       },
+       beDuplicateDestFolder,
+       "コマンドライン[DESTDUPLICATENOCHECK]とミラーリングは同時に使用できません\r\n[entry2]", true},
+      {"two zip entries into one archive",
+       [zip](T& t, O&, R& r) { zip(t, r + "/src1", r + "/zip"); zip(t, r + "/src2", r + "/ZIP"); return ""; },
+       beDuplicateArchiverFileName, "圧縮ファイル名が重なっています\r\n[entry2]", true, TModes::NormalOnly},
+      {"a zip entry in a memory-saving run",
+       [zip](T& t, O&, R& r) { zip(t, r + "/src1", r + "/zip"); return ""; },
+       beMemorySavingBackup, "省メモリバックアップ時圧縮機能は使用できません\r\n[entry1]", true,
+       TModes::MemorySavingOnly},
+      {"the fast file check in a memory-saving run",
+       [mirror](T& t, O&, R& r) { mirror(t, r + "/src1", r + "/dst").IsHighSpeedFileCheck = true; return ""; },
+       beMemorySavingBackup, "省メモリバックアップ時高速ファイルチェック機能は使用できません\r\n[entry1]", true,
+       TModes::MemorySavingOnly},
+      {"a fast-check database that cannot be read",
+       [mirror](T& t, O& o, R& r) {
+         mirror(t, r + "/src1", r + "/dst").IsHighSpeedFileCheck = true;
+         o.FileListDBFileName = r + "/FileList.his";
+         WriteBytes(o.FileListDBFileName, EncodeUtf16LELines({r + "/dst\told.txt\t3\tnot-a-date\t32"}));
+         return "";
+       },
+       beBackupFailed,
+       "高速ファイルチェックDBのファイル更新日時が壊れています\r\n以下のファイルの更新日時が壊れていないか"
+       "ご確認ください\r\nROOT/dst/old.txt\r\n日付: not-a-date",
+       true, TModes::NormalOnly},
+      // Folders whose tokens cannot be expanded.
+      {"a source token without a value",
+       [mirror](T& t, O&, R& r) { mirror(t, "<ENV_KIVNONE>/src1", r + "/dst"); return ""; },
+       beInDirectParse, "バックアップ元フォルダの間接指定の設定が正しくありません\r\n[entry1]"},
+      {"a destination token without a value",
+       [mirror](T& t, O&, R& r) { mirror(t, r + "/src1", "<ENV_KIVNONE>/dst"); return ""; },
+       beInDirectParse, "バックアップ先フォルダの間接指定の設定が正しくありません\r\n[entry1]"},
+      {"a portable device as destination",
+       [mirror](T& t, O&, R& r) { mirror(t, r + "/src1", "<WPD_phone>/DCIM"); return ""; },
+       beInDirectParse, "バックアップ先フォルダではWPDの間接指定を設定できません\r\n[entry1]"},
+      // Portable devices as source: none can be opened here.
+      {"a portable device as source",
+       [mirror](T& t, O&, R& r) { mirror(t, "<WPD_phone>/DCIM", r + "/dst"); return ""; },
+       beWpdDeviceOpen, "WPDのデバイスが開けません\r\n[phone]"},
+      {"a portable device as source of a zip entry",
+       [zip](T& t, O&, R& r) { zip(t, "<WPD_phone>/DCIM", r + "/zip"); return ""; },
+       beWpdAndArchiver, "間接指定のWPD機能と圧縮機能は同時に使用できません\r\n[<WPD_phone>/DCIM]", false,
+       TModes::NormalOnly},
+      {"a portable device as source of an encrypting entry",
+       [mirror](T& t, O&, R& r) { mirror(t, "<WPD_phone>/DCIM", r + "/dst").IsCipher = true; return ""; },
+       beWpdAndCipher, "間接指定のWPD機能と暗号化機能は同時に使用できません\r\n[<WPD_phone>/DCIM]"},
+      // The source.
+      {"a missing source",
+       [mirror](T& t, O&, R& r) { mirror(t, r + "/missing", r + "/dst"); return ""; },
+       beNotSourceFolder, "バックアップ元フォルダが存在しません\r\n[ROOT/missing]"},
+      {"a file as source",
+       [mirror](T& t, O&, R& r) { mirror(t, r + "/src1/new1.txt", r + "/dst"); return ""; },
+       beNotSourceFolder, "バックアップ元フォルダが存在しません\r\n[ROOT/src1/new1.txt]"},
+      {"a source that cannot be listed",
+       [mirror](T& t, O&, R& r) { mirror(t, r + "/src1", r + "/dst"); return r + "/src1"; },
+       beNoAccessDenied, "バックアップ元フォルダにアクセス権がありません\r\n[ROOT/src1]"},
+      {"the destination inside the source",
+       [mirror](T& t, O&, R& r) { mirror(t, r + "/src1", r + "/SRC1/backup"); return ""; },
+       beDuplicateDestFolder, "バックアップ元とバックアップ先のフォルダが重なっています\r\n[ROOT/src1 / ROOT/SRC1/backup]"},
+      {"the source inside the destination, through a link",
+       [mirror](T& t, O&, R& r) {
+         test::MakeTree(r, {{"to-dst", test::Link(r + "/dst")}});
+         mirror(t, r + "/to-dst/sub", r + "/dst");
+         return "";
+       },
+       beDuplicateDestFolder, "バックアップ元とバックアップ先のフォルダが重なっています\r\n[ROOT/to-dst/sub / ROOT/dst]"},
+      // The destination's drive and label.
+      {"a destination on a removable drive that is not mounted",
+       [mirror](T& t, O&, R& r) { mirror(t, r + "/src1", r + "/media/usb/backup"); return ""; },
+       beNoDestDrive, "バックアップ先が存在しません\r\n[/]"},
+      {"a destination on a mount whose folder is gone",
+       [mirror](T& t, O&, R& r) {
+         t.MountTable("40 22 8:17 / " + r + "/gone rw - ext4 /dev/sdb1 rw\n");
+         mirror(t, r + "/src1", r + "/gone/backup");
+         return "";
+       },
+       beNoDestDrive, "バックアップ先が存在しません\r\n[ROOT/gone]"},
+      {"a destination drive not checked, as the command line asks",
+       [mirror](T& t, O& o, R& r) {
+         o.IsDestDriveExistNoCheck = true;
+         mirror(t, r + "/src1", r + "/media/usb/backup");
+         return "";
+       },
+       beNoError, "", false, TModes::Both, {{"media/usb/backup/new1.txt", "1"}}},
+      {"a network destination that is not mounted",
+       [mirror](T& t, O&, R& r) {
+         t.MountTable("40 22 0:50 / " + r + "/nas rw - cifs //server/share rw\n");
+         mirror(t, r + "/src1", r + "/nas/backup").IsNetworkLogin = true;
+         return "";
+       },
+       beNoLogin, "バックアップ先ネットワークにログインできません [53]\r\n[ROOT/nas/backup]"},
+      {"a destination drive with another label",
+       [labelled](T& t, O&, R& r) { labelled(t, r, "OTHER"); return ""; },
+       beDiffVolumeLabel, "ボリュームラベルが異なります\r\n[OTHER]"},
+      {"a destination drive without a label",
+       [labelled](T& t, O&, R& r) { labelled(t, r, ""); return ""; },
+       beDiffVolumeLabel, "ボリュームラベルが異なります"},
+      {"a destination drive with the expected label",
+       [labelled](T& t, O&, R& r) { labelled(t, r, "BACKUP"); return ""; },
+       beNoError, "", false, TModes::Both, {{"media/usb/backup/new1.txt", "1"}}},
+      // A separate history folder that cannot be used.
+      {"a separate history folder without a name",
+       [mirror](T& t, O&, R& r) {
+         TBackupInfo& info = mirror(t, r + "/src1", r + "/dst");
+         info.IsOverrideHistory = true;
+         info.IsOverrideHistoryFolder = true;
+         return "";
+       },
+       beOverrideHistoryFolder, "世代管理フォルダが正しくありません"},
+      {"a separate history folder below a file",
+       [mirror](T& t, O&, R& r) {
+         TBackupInfo& info = mirror(t, r + "/src1", r + "/dst");
+         info.IsOverrideHistory = true;
+         info.IsOverrideHistoryFolder = true;
+         info.InputOverrideHistoryFolder = r + "/dst/old.txt/history";
+         return "";
+       },
+       beOverrideHistoryFolder, "世代管理フォルダが正しくありません\r\n[ROOT/dst/old.txt/history]"},
+  };
+  const auto spelled = [this](std::string text) {
+    for (size_t at = text.find("ROOT"); at != std::string::npos; at = text.find("ROOT", at + FRoot.size())) {
+      text.replace(at, 4, FRoot);
+    }
+    return text;
+  };
+  for (const TRefusalCase& c : cases) {
+    for (const bool isMemorySaving : {false, true}) {
+      if (c.Modes == (isMemorySaving ? TModes::NormalOnly : TModes::MemorySavingOnly)) continue;
+      SCOPED_TRACE(std::string(c.Title) + (isMemorySaving ? " (memory-saving)" : ""));
+      FEntries.Clear();
+      WriteEarlierBackups();
+      MountTable("");
+      for (const char* made : {"other", "zip", "media/usb/backup", "labels", "dev", "to-dst", "FileList.his"}) {
+        fs::remove_all(FRoot + "/" + made);
+      }
+      TRunOptions options;
+      TUnlistableFolder fileSystem(c.Make(*this, options, FRoot));
+      Add(FRoot + "/src2", FRoot + "/other");
+      const test::TTree before = test::ReadTree(FRoot);
+
+      const TRunResult result = Run(isMemorySaving, fileSystem, options);
+
+      EXPECT_EQ(result.ErrorNo, c.ErrorNo);
+      EXPECT_EQ(result.IsRun, !c.IsRunWide);
+      EXPECT_EQ(result.IsSuccess(), c.ErrorNo == beNoError);
+      EXPECT_EQ(result.Messages, c.Message.empty() ? std::vector<std::string>() : std::vector{spelled(c.Message)});
+      test::TTree written = c.Written;
+      if (!c.IsRunWide) written = written.With({{"other/new2.txt", "2"}});
+      EXPECT_EQ(test::ReadTree(FRoot), before.With(written));
     }
   }
 }

@@ -91,14 +91,8 @@ class DestinationSafetyTest : public ::testing::TestWithParam<TMode> {
     return backup.CopySuccessFileList().Count();
   }
 
-  static void Write(const fs::path& path, const std::string& bytes, int ageSeconds = 0) {
-    fs::create_directories(path.parent_path());
-    test::WriteBytes(path, bytes);
-    if (ageSeconds != 0) {
-      const timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - ageSeconds, 0}};
-      ::utimensat(AT_FDCWD, path.c_str(), times, 0);
-    }
-  }
+  // A last-write time AgeSeconds before now (after it when negative).
+  static test::TMeta Aged(int ageSeconds) { return test::At(::time(nullptr) - ageSeconds); }
 
   test::TTempDir FTemp;
   fs::path FSource = FTemp / "src";
@@ -132,10 +126,8 @@ TEST_P(DestinationSafetyTest, DestinationLinksAreNeverFollowed) {
     fs::remove_all(FSource);
     fs::remove_all(FDest);
     fs::remove_all(FOutside);
-    Write(FSource / "docs/a.txt", "a");
-    Write(FSource / "top.txt", "top");
-    Write(FOutside / "precious.txt", "keep me");
-    Write(FOutside / "a.txt", "outside a");
+    test::MakeTree(FSource, {{"docs/a.txt", "a"}, {"top.txt", "top"}});
+    test::MakeTree(FOutside, {{"precious.txt", "keep me"}, {"a.txt", "outside a"}});
     fs::create_directories(FDest);
     const fs::path target = std::string(c.Target) == "source"    ? FSource
                             : std::string(c.Target) == "outside" ? FOutside
@@ -164,9 +156,9 @@ TEST_P(DestinationSafetyTest, DestinationLinksAreNeverFollowed) {
 // A link to a file in the destination is no backup of the source file of that name: the
 // copy replaces the link, and the file it pointed at stays as it was.
 TEST_P(DestinationSafetyTest, FileLinkInTheDestinationIsReplacedNotWrittenThrough) {
-  Write(FSource / "a.txt", "new");
-  Write(FOutside / "victim.txt", "victim");
-  fs::create_symlink(FOutside / "victim.txt", FDest / "a.txt");
+  test::MakeTree(FSource, {{"a.txt", "new"}});
+  test::MakeTree(FOutside, {{"victim.txt", "victim"}});
+  test::MakeTree(FDest, {{"a.txt", test::Link(FOutside / "victim.txt")}});
   Run();
   EXPECT_FALSE(fs::is_symlink(FDest / "a.txt"));
   EXPECT_EQ(test::ReadBytes(FDest / "a.txt"), "new");
@@ -179,9 +171,7 @@ TEST_P(DestinationSafetyTest, SourceLinkIntoTheDestinationIsNotFollowed) {
   if (GetParam() == TMode::mMemorySaving) {
     GTEST_SKIP() << "the folder-by-folder walk follows no folder links";
   }
-  Write(FSource / "a.txt", "a");
-  fs::create_directory_symlink(FDest, FSource / "to-dest");
-  fs::create_directory_symlink(fs::path(FTemp / ""), FSource / "to-parent");
+  test::MakeTree(FSource, {{"a.txt", "a"}, {"to-dest", test::Link(FDest)}, {"to-parent", test::Link(FTemp / "")}});
   FInfo.BackupCondition.IsMirroring = true;
   Run();
   Run();
@@ -194,14 +184,13 @@ TEST_P(DestinationSafetyTest, SourceLinkIntoTheDestinationIsNotFollowed) {
 // edit converges in two runs with the third copying nothing.
 TEST_P(DestinationSafetyTest, CaseTwinsKeepTheirOwnBackups) {
   FInfo.BackupCondition.IsMirroring = true;
-  Write(FSource / "note.txt", "lower", 100);
-  Write(FSource / "NOTE.txt", "upper", 100);
+  test::MakeTree(FSource, {{"note.txt", "lower", Aged(100)}, {"NOTE.txt", "upper", Aged(100)}});
   EXPECT_EQ(Run(), 2);
   EXPECT_EQ(test::ReadBytes(FDest / "note.txt"), "lower");
   EXPECT_EQ(test::ReadBytes(FDest / "NOTE.txt"), "upper");
 
   // One twin changes: its own backup follows, the other stays.
-  Write(FSource / "NOTE.txt", "upper 2", 50);
+  test::MakeTree(FSource, {{"NOTE.txt", "upper 2", Aged(50)}});
   EXPECT_EQ(Run(), 1);
   EXPECT_EQ(test::ReadBytes(FDest / "NOTE.txt"), "upper 2");
   EXPECT_EQ(test::ReadBytes(FDest / "note.txt"), "lower");
@@ -214,7 +203,7 @@ TEST_P(DestinationSafetyTest, CaseTwinsKeepTheirOwnBackups) {
 
   // A case-only rename with an edit.
   fs::rename(FSource / "NOTE.txt", FSource / "Note.txt");
-  Write(FSource / "Note.txt", "renamed");
+  test::MakeTree(FSource, {{"Note.txt", "renamed"}});
   EXPECT_EQ(Run(), 1);
   Run();
   EXPECT_EQ(Tree(FDest), (TNames{"Note.txt"}));
@@ -226,18 +215,18 @@ TEST_P(DestinationSafetyTest, CaseTwinsKeepTheirOwnBackups) {
 // A private source folder stays private at the destination: group and other bits never
 // exceed the source's, whatever the umask allows.
 TEST_P(DestinationSafetyTest, NewFoldersAreNeverMoreOpenThanTheirSource) {
-  Write(FSource / "private/deep/secret.txt", "s");
-  Write(FSource / "private/own.txt", "o");
-  Write(FSource / "shared/open.txt", "o");
-  fs::permissions(FSource / "private", fs::perms(0700));
-  fs::permissions(FSource / "private/deep", fs::perms(0755));
-  fs::permissions(FSource / "shared", fs::perms(0750));
+  test::MakeTree(FSource, {{"private/", {}, test::Mode(0700)},
+                           {"private/deep/", {}, test::Mode(0755)},
+                           {"private/deep/secret.txt", "s"},
+                           {"private/own.txt", "o"},
+                           {"shared/", {}, test::Mode(0750)},
+                           {"shared/open.txt", "o"}});
   FInfo.IsOverrideHistory = true;
   TOverrideHistoryFolders history;
   const mode_t old = ::umask(022);
   Run(&history);
   // The replaced version goes into a dated history folder: it is as private as its folder.
-  Write(FSource / "private/own.txt", "o2", -10);
+  test::MakeTree(FSource, {{"private/own.txt", "o2", Aged(-10)}});
   Run(&history);
   ::umask(old);
   EXPECT_EQ(test::ModeOf(FDest / "private") & 0777, 0700u);
@@ -258,13 +247,12 @@ TEST_P(DestinationSafetyTest, NewFoldersAreNeverMoreOpenThanTheirSource) {
 // in one run without an error.
 TEST_P(DestinationSafetyTest, FileAndFolderSwapCompletesInOneRun) {
   FInfo.BackupCondition.IsMirroring = true;
-  Write(FSource / "x", "file x");
-  Write(FSource / "y/inner.txt", "in y");
+  test::MakeTree(FSource, {{"x", "file x"}, {"y/inner.txt", "in y"}});
   Run();
   fs::remove(FSource / "x");
-  Write(FSource / "x/inner.txt", "in x");
+  test::MakeTree(FSource, {{"x/inner.txt", "in x"}});
   fs::remove_all(FSource / "y");
-  Write(FSource / "y", "file y");
+  test::MakeTree(FSource, {{"y", "file y"}});
   Run();
   EXPECT_EQ(FErrors, 0);
   EXPECT_EQ(Tree(FDest), (TNames{"x/", "x/inner.txt", "y"}));

@@ -238,16 +238,11 @@ class TCountingFileSystem : public TFileSystemWrapper {
 
 class FolderFilterDiskTest : public ::testing::Test {
  protected:
-  void MakeFile(const std::string& relativeName) {
-    const std::filesystem::path path = FTemp.Path() / "src" / relativeName;
-    std::filesystem::create_directories(path.parent_path());
-    test::WriteBytes(path.string(), "x");
-  }
-  void MakeDir(const std::string& relative) {
-    std::filesystem::create_directories(FTemp.Path() / relative);
-  }
-  void Link(const std::string& target, const std::string& link) {
-    std::filesystem::create_directory_symlink(FTemp.Path() / target, FTemp.Path() / "src" / link);
+  // The files of the records below "src" (with contents "x"), and the items of Extra.
+  void MakeSourceFiles(const std::vector<TTestFile>& files, const test::TTree& extra = {}) {
+    std::vector<test::TTreeItem> items = extra.Items();
+    for (const TTestFile& file : files) items.emplace_back(file.RelativeName, "x");
+    test::MakeTree(FTemp.Path() / "src", test::TTree(items));
   }
   std::string Base() const { return (FTemp.Path() / "src").string() + "/"; }
 
@@ -278,18 +273,13 @@ class FolderFilterDiskTest : public ::testing::Test {
 // stay in.
 TEST_F(FolderFilterDiskTest, HiddenRemovesTheFilesOfHiddenFoldersOnly) {
   const std::vector<TTestFile> files = {{".hid/a.txt"}, {".hid/sub/b.txt"}, {"vis/c.txt"}, {"d.txt"}};
-  for (const TTestFile& file : files) {
-    MakeFile(file.RelativeName);
-  }
+  MakeSourceFiles(files);
   EXPECT_EQ(Run(files, {"<HIDDEN>"}), (TNames{".hid/sub/b.txt", "vis/c.txt", "d.txt"}));
 }
 
 TEST_F(FolderFilterDiskTest, ReadOnlyRemovesTheFilesOfReadOnlyFolders) {
   const std::vector<TTestFile> files = {{"ro/a.txt"}, {"rw/b.txt"}};
-  for (const TTestFile& file : files) {
-    MakeFile(file.RelativeName);
-  }
-  ASSERT_EQ(chmod((FTemp.Path() / "src" / "ro").c_str(), 0555), 0);
+  MakeSourceFiles(files, {{"ro/", {}, test::Mode(0555)}});
   EXPECT_EQ(Run(files, {"<READONLY>"}), (TNames{"rw/b.txt"}));
   // The system attribute does not exist here: nothing goes.
   EXPECT_EQ(Run(files, {"<SYSFILE>", "<ARCHIVE>"}), (TNames{"ro/a.txt", "rw/b.txt"}));
@@ -297,16 +287,14 @@ TEST_F(FolderFilterDiskTest, ReadOnlyRemovesTheFilesOfReadOnlyFolders) {
 
 // The whole tree below a link goes, also below a link whose own folder holds no files.
 TEST_F(FolderFilterDiskTest, SymlinkRemovesEverythingBelowALinkedFolder) {
-  MakeDir("real/deep");
-  test::WriteBytes(FTemp / "real/f.txt", "x");
-  test::WriteBytes(FTemp / "real/deep/g.txt", "x");
-  MakeDir("holder/inner");
-  test::WriteBytes(FTemp / "holder/inner/h.txt", "x");
-  MakeFile("own/i.txt");
-  MakeFile("j.txt");
-  MakeFile("linkish/k.txt");
-  Link("real", "link");
-  Link("holder", "only");
+  test::MakeTree(FTemp.Path(), {{"real/f.txt", "x"},
+                                {"real/deep/g.txt", "x"},
+                                {"holder/inner/h.txt", "x"},
+                                {"src/own/i.txt", "x"},
+                                {"src/j.txt", "x"},
+                                {"src/linkish/k.txt", "x"},
+                                {"src/link", test::Link(FTemp / "real")},
+                                {"src/only", test::Link(FTemp / "holder")}});
   const std::vector<TTestFile> files = {{"link/f.txt"}, {"link/deep/g.txt"}, {"only/inner/h.txt"},
                                         {"own/i.txt"}, {"j.txt"}, {"linkish/k.txt"}};
   EXPECT_EQ(Run(files, {"<SYMLINK>"}), (TNames{"own/i.txt", "j.txt", "linkish/k.txt"}));
@@ -315,12 +303,10 @@ TEST_F(FolderFilterDiskTest, SymlinkRemovesEverythingBelowALinkedFolder) {
 // A source folder that is itself a link (or hidden) keeps its files: only folders below
 // it are tested, or such an entry would back up nothing.
 TEST_F(FolderFilterDiskTest, TheSourceFolderItselfIsNotTested) {
-  MakeDir(".real/sub");
-  MakeDir(".real/.h");
-  for (const char* name : {".real/a.txt", ".real/sub/b.txt", ".real/.h/c.txt"}) {
-    test::WriteBytes(FTemp / name, "x");
-  }
-  std::filesystem::create_directory_symlink(FTemp.Path() / ".real", FTemp.Path() / "src");
+  test::MakeTree(FTemp.Path(), {{".real/a.txt", "x"},
+                                {".real/sub/b.txt", "x"},
+                                {".real/.h/c.txt", "x"},
+                                {"src", test::Link(FTemp / ".real")}});
   const std::vector<TTestFile> files = {{"a.txt"}, {"sub/b.txt"}, {".h/c.txt"}};
   EXPECT_EQ(Run(files, {"<SYMLINK>", "<HIDDEN>"}), (TNames{"a.txt", "sub/b.txt"}));
 }
@@ -339,8 +325,7 @@ TEST_F(FolderFilterDiskTest, ReadsEachFolderOnce) {
     files.push_back({".hid/h" + std::to_string(i)});
     files.push_back({"vis/v" + std::to_string(i)});
   }
-  MakeDir("src/.hid");
-  MakeDir("src/vis");
+  test::MakeTree(FTemp.Path(), {{"src/.hid/"}, {"src/vis/"}});
   TCountingFileSystem counting(TFileSystem::Default());
   EXPECT_EQ(Run(files, {"<HIDDEN>", "<READONLY>", "<TEMPORARY>"}, counting).size(), 20u);
   EXPECT_EQ(counting.Calls, 2);
@@ -370,10 +355,7 @@ TEST_F(FolderFilterDiskTest, ReadsEachFolderOnce) {
 // is excluded, and no later folder is judged.
 TEST_F(FolderFilterDiskTest, StopDuringFolderStepEndsIt) {
   const std::vector<TTestFile> files = {{"ro/a.txt"}, {"ro/b.txt"}, {"vis/c.txt"}};
-  for (const TTestFile& file : files) {
-    MakeFile(file.RelativeName);
-  }
-  ASSERT_EQ(chmod((FTemp.Path() / "src" / "ro").c_str(), 0555), 0);
+  MakeSourceFiles(files, {{"ro/", {}, test::Mode(0555)}});
   TProgress progress;
   TCountingFileSystem stopping(TFileSystem::Default());
   stopping.StopOnStat = &progress;

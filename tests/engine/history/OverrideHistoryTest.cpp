@@ -22,6 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using TNames = std::vector<std::string>;
+using test::At;
+using test::MakeTree;
 
 const std::string kMarker(kHistoryMarkerName);
 
@@ -60,13 +62,6 @@ class OverrideHistoryTest : public test::TSourceDestTest {
     FInfo.SourceFolder = FSource;
     FInfo.DestFolder = FDest;
     FInfo.IsOverrideHistory = true;
-  }
-
-  std::string Write(const std::string& root, const std::string& relative, const std::string& text) {
-    const fs::path path = fs::path(root) / relative;
-    fs::create_directories(path.parent_path());
-    test::WriteBytes(path.string(), text);
-    return path.string();
   }
 
   TBackupFileInfo Record(const std::string& relative) {
@@ -137,7 +132,8 @@ TEST_F(OverrideHistoryTest, LayoutAndMarkers) {
     FInfo.IsOverrideHistoryFolder = c.IsSeparate;
     FInfo.OverrideHistoryFolder = hist;
     FInfo.OverrideHistoryFormat = c.Format;
-    const std::string dest = Write(FDest, "docs/a.txt", "old a");
+    MakeTree(FDest, {{"docs/a.txt", "old a"}});
+    const std::string dest = FDest + "/docs/a.txt";
     TOverrideHistoryFolders history(TFileSystem::Default(), volumes);
     history.SetHistoryTime(kRunTime);
 
@@ -170,17 +166,18 @@ TEST_F(OverrideHistoryTest, LayoutAndMarkers) {
 TEST_F(OverrideHistoryTest, SecondMoveOfTheDayReplacesTheCopy) {
   TOverrideHistoryFolders history;
   history.SetHistoryTime(kRunTime);
-  const std::string dest = Write(FDest, "a.txt", "first");
+  MakeTree(FDest, {{"a.txt", "first"}});
+  const std::string dest = FDest + "/a.txt";
   ASSERT_EQ(history.MoveToHistory(Record("a.txt"), dest), 0);
   const std::string folder = FDest + "/世代 2022-01-31";
   history.SetHistoryTime(kRunTime + 0.25);
-  Write(FDest, "a.txt", "second");
+  MakeTree(FDest, {{"a.txt", "second"}});
   ASSERT_EQ(history.MoveToHistory(Record("a.txt"), dest), 0);
   EXPECT_EQ(test::ReadBytes(folder + "/a.txt"), "second");
   EXPECT_EQ(test::ReadBytes(folder + "/" + kMarker), HistoryMarkerBytes(kRunTime, folder));
 
   // And a failed copy puts the old version back.
-  Write(FDest, "a.txt", "third");
+  MakeTree(FDest, {{"a.txt", "third"}});
   ASSERT_EQ(history.MoveToHistory(Record("a.txt"), dest), 0);
   history.RestoreFromHistory(Record("a.txt"), dest);
   EXPECT_EQ(test::ReadBytes(dest), "third");
@@ -194,9 +191,9 @@ TEST_F(OverrideHistoryTest, MoveAcrossFileSystemsCopies) {
   TOverrideHistoryFolders history(crossing);
   history.SetHistoryTime(kRunTime);
   const std::string folder = FDest + "/世代 2022-01-31";
-  Write(folder, "a.txt", "older");
-  const std::string dest = Write(FDest, "a.txt", "old a");
-  ASSERT_TRUE(test::SetMTime(dest, 1600000000, 5));
+  MakeTree(folder, {{"a.txt", "older"}});
+  MakeTree(FDest, {{"a.txt", "old a", At(1600000000, 5)}});
+  const std::string dest = FDest + "/a.txt";
 
   ASSERT_EQ(history.MoveToHistory(Record("a.txt"), dest), 0);
   EXPECT_GE(crossing.Failed, 1);
@@ -214,11 +211,8 @@ TEST_F(OverrideHistoryTest, MoveAcrossFileSystemsCopies) {
 // folder; a second run leaves the first run's history alone although the source lacks it.
 TEST_F(OverrideHistoryTest, RunKeepsReplacedAndDeletedFilesAndSparesHistory) {
   FInfo.BackupCondition.IsMirroring = true;
-  Write(FSource, "a.txt", "new a");
-  Write(FSource, "sub/b.txt", "new b");
-  Write(FDest, "a.txt", "old a");
-  Write(FDest, "sub/b.txt", "old b");
-  Write(FDest, "sub/gone.txt", "gone");
+  MakeTree(FSource, {{"a.txt", "new a"}, {"sub/b.txt", "new b"}});
+  MakeTree(FDest, {{"a.txt", "old a"}, {"sub/b.txt", "old b"}, {"sub/gone.txt", "gone"}});
 
   TBackup& first = Run();
   const std::string dated = Dated(first.HistoryTime());
@@ -233,7 +227,7 @@ TEST_F(OverrideHistoryTest, RunKeepsReplacedAndDeletedFilesAndSparesHistory) {
   EXPECT_EQ(test::ReadBytes(FDest + "/a.txt"), "new a");
 
   // Same day, changed file: the history holds the version the second run replaced.
-  Write(FSource, "a.txt", "newer a");
+  MakeTree(FSource, {{"a.txt", "newer a"}});
   TBackup& second = Run();
   EXPECT_EQ(second.ErrorFileCount(), 0);
   EXPECT_EQ(test::ReadBytes(FDest + "/" + dated + "/a.txt"), "new a");
@@ -246,10 +240,9 @@ TEST_F(OverrideHistoryTest, RunKeepsReplacedAndDeletedFilesAndSparesHistory) {
 TEST_F(OverrideHistoryTest, MirroringRemovesHistoryOnlyWhenAsked) {
   FInfo.IsOverrideHistory = false;
   FInfo.BackupCondition.IsMirroring = true;
-  Write(FSource, "a.txt", "a");
+  MakeTree(FSource, {{"a.txt", "a"}});
   const std::string folder = FDest + "/世代 2022-01-31";
-  Write(folder, kMarker, HistoryMarkerBytes(kRunTime, folder));
-  Write(folder, "a.txt", "old a");
+  MakeTree(folder, {{kMarker, HistoryMarkerBytes(kRunTime, folder)}, {"a.txt", "old a"}});
 
   Run();
   EXPECT_EQ(test::ReadBytes(folder + "/a.txt"), "old a");
@@ -262,11 +255,8 @@ TEST_F(OverrideHistoryTest, MirroringRemovesHistoryOnlyWhenAsked) {
 // replaced by the copy nor removed by mirroring, and each file is an error of the run.
 TEST_F(OverrideHistoryTest, FailedMoveKeepsTheDestinationAndRecordsAnError) {
   FInfo.BackupCondition.IsMirroring = true;
-  Write(FSource, "a.txt", "new a");
-  Write(FSource, "ok.txt", "new ok");
-  Write(FDest, "a.txt", "old a");
-  Write(FDest, "ok.txt", "old ok");
-  Write(FDest, "gone.txt", "gone");
+  MakeTree(FSource, {{"a.txt", "new a"}, {"ok.txt", "new ok"}});
+  MakeTree(FDest, {{"a.txt", "old a"}, {"ok.txt", "old ok"}, {"gone.txt", "gone"}});
   // Moves of these two into history fail; every other rename works.
   class TRefusingHistory : public TFileSystemWrapper {
    public:
@@ -303,18 +293,19 @@ TEST_F(OverrideHistoryTest, FailedMoveKeepsTheDestinationAndRecordsAnError) {
 TEST_F(OverrideHistoryTest, EncryptedEntryHistory) {
   FInfo.IsCipher = true;
   FInfo.CipherKey = "key";
-  Write(FSource, "a.txt", "version one");
+  MakeTree(FSource, {{"a.txt", "version one"}});
   Run();
   const std::string firstCipher = test::ReadBytes(FDest + "/a.txt");
   ASSERT_NE(firstCipher, "version one");
-  Write(FSource, "a.txt", "version two!");
+  MakeTree(FSource, {{"a.txt", "version two!"}});
   TBackup& second = Run();
   const std::string copy = FDest + "/" + Dated(second.HistoryTime()) + "/a.txt";
   EXPECT_EQ(test::ReadBytes(copy), firstCipher);
   CipherDecodeFile(copy, FTemp / "plain.txt", "key");
   EXPECT_EQ(test::ReadBytes(FTemp / "plain.txt"), "version one");
 
-  const std::string plain = Write(FTemp / "x", "b.txt", "extracted b");
+  MakeTree(FTemp / "x", {{"b.txt", "extracted b"}});
+  const std::string plain = FTemp / "x/b.txt";
   TOverrideHistoryFolders history;
   ASSERT_EQ(history.TransformHistoryFile(FInfo, "key", plain), 0);
   test::WriteBytes(FTemp / "b-plain", "extracted b");

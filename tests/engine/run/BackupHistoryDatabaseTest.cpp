@@ -22,6 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using TNames = std::vector<std::string>;
+using test::At;
+using test::MakeTree;
 
 class BackupHistoryDatabaseTest : public ::testing::Test {
  protected:
@@ -31,14 +33,6 @@ class BackupHistoryDatabaseTest : public ::testing::Test {
     fs::create_directories(FSource);
     fs::create_directories(FDest);
     FDB.SetFileName(FTemp / "FileList.his");
-  }
-
-  std::string Write(const std::string& root, const std::string& relative,
-                    const std::string& text = "x") {
-    const fs::path path = fs::path(root) / relative;
-    fs::create_directories(path.parent_path());
-    test::WriteBytes(path.string(), text);
-    return path.string();
   }
 
   // A record of Folder (with trailing separator for a root-level file) as a run makes it.
@@ -127,9 +121,9 @@ TEST_F(BackupHistoryDatabaseTest, LinesCarryPathNameSizePackedTimeAndAttr) {
 }
 
 TEST_F(BackupHistoryDatabaseTest, SavedScanLoadsBackWithTheSameNamesAndTwoSecondTimes) {
-  const std::string a = Write(FDest, "a.txt", "alpha");
-  const std::string b = Write(FDest, "sub/deep/b.bin", "bravo!");
-  ASSERT_TRUE(test::SetMTime(a, 1700000001, 500000000));
+  MakeTree(FDest, {{"a.txt", "alpha", At(1700000001, 500000000)}, {"sub/deep/b.bin", "bravo!"}});
+  const std::string a = FDest + "/a.txt";
+  const std::string b = FDest + "/sub/deep/b.bin";
   TFileInfoList scanned;
   TFolderInfo scanner;
   scanner.Name = FDest;
@@ -295,8 +289,7 @@ TEST_F(BackupHistoryDatabaseTest, UpdatesOfTwoRunsThatLoadedTogetherAreBothKept)
 }
 
 TEST_F(BackupHistoryDatabaseTest, ResetBuildingReplacesOnlyTheRecordsItScans) {
-  Write(FDest, "top.txt");
-  Write(FDest, "sub/inner.txt");
+  MakeTree(FDest, {{"top.txt", "x"}, {"sub/inner.txt", "x"}});
   const std::string t = "\t1\t2162688\t32";
   WriteDatabase({FDest + "/\tgone-top" + t, FDest + "/sub\tkept-inner" + t,
                  "/elsewhere/\tkept" + t});
@@ -339,8 +332,7 @@ TEST_F(BackupHistoryDatabaseTest, ChooseFileNamePrefersTheCommandLine) {
 // The database, not the disk, decides what the destination holds: a file deleted there by
 // hand is not copied again until the database is rebuilt.
 TEST_F(BackupHistoryDatabaseTest, RunTrustsTheDatabaseUntilItIsRebuilt) {
-  Write(FSource, "a.txt", "alpha");
-  Write(FSource, "sub/b.txt", "bravo");
+  MakeTree(FSource, {{"a.txt", "alpha"}, {"sub/b.txt", "bravo"}});
   EXPECT_EQ(RunFastCheck(), (TNames{"a.txt", "sub/b.txt"}));
   ASSERT_TRUE(fs::remove(FDest + "/sub/b.txt"));
   EXPECT_EQ(RunFastCheck(), TNames{});
@@ -379,11 +371,10 @@ TEST_F(BackupHistoryDatabaseTest, FilesDatedOutsideTheStoredRangeAreNeitherRefus
       {"after 2107", local(2200, 1, 1, 0, 0, 0), "-6307971"},
   };
   for (size_t i = 0; i < cases.size(); ++i) {
-    const std::string path = Write(FSource, "f" + std::to_string(i), "data");
     int64_t seconds = 0;
     int32_t nanoseconds = 0;
     FileTimeToUnix(cases[i].Time, seconds, nanoseconds);
-    ASSERT_TRUE(test::SetMTime(path, seconds, nanoseconds)) << cases[i].Name;
+    MakeTree(FSource, {{"f" + std::to_string(i), "data", At(seconds, nanoseconds)}});
   }
   EXPECT_EQ(RunFastCheck().size(), cases.size());
   const std::vector<std::string> lines = SavedLines();
@@ -410,15 +401,14 @@ TEST_F(BackupHistoryDatabaseTest, FilesDatedOutsideTheStoredRangeAreNeitherRefus
   WriteDatabase(old);
   EXPECT_EQ(RunFastCheck(), TNames{});
   // A changed size is still seen.
-  Write(FSource, "f1", "longer data");
+  MakeTree(FSource, {{"f1", "longer data"}});
   EXPECT_EQ(RunFastCheck(), TNames{"f1"});
 }
 
 // A zip entry's success records name its source files; the database keeps them under those
 // names, and a reload gives the same records back.
 TEST_F(BackupHistoryDatabaseTest, ZipEntryRunRecordsItsSourceFiles) {
-  Write(FSource, "a.txt", "alpha");
-  Write(FSource, "sub/b.txt", "bravo");
+  MakeTree(FSource, {{"a.txt", "alpha"}, {"sub/b.txt", "bravo"}});
   FInfo.SourceFolder = FSource;
   FInfo.DestFolder = FDest;
   FInfo.IsArchiver = true;

@@ -21,6 +21,9 @@
 namespace kiv {
 namespace {
 
+using test::At;
+using test::MakeTree;
+using test::Mode;
 using test::ModeOf;
 
 namespace fs = std::filesystem;
@@ -182,13 +185,6 @@ class BackupTest : public test::TSourceDestTest {
     return RunOne([](TBackupInfo&) {});
   }
 
-  std::string Write(const std::string& root, const std::string& relative, const std::string& text) {
-    const fs::path path = fs::path(root) / relative;
-    fs::create_directories(path.parent_path());
-    test::WriteBytes(path.string(), text);
-    return path.string();
-  }
-
   std::vector<std::unique_ptr<TBackupInfo>> FInfos;  // outlive the run that borrows them
   std::unique_ptr<TBackup> FBackup;
 };
@@ -211,12 +207,8 @@ TEST_F(BackupTest, AddBackupInfoRemovesOneTrailingSeparator) {
 // Contents, permission bits and nanosecond times arrive; the success records name the
 // destination files; a second run finds nothing to do.
 TEST_F(BackupTest, PlainCopyKeepsTimesAndModesAndRerunCopiesNothing) {
-  const std::string a = Write(FSource, "a.txt", "alpha");
-  const std::string b = Write(FSource, "sub/deep/b.bin", std::string(100000, 'b'));
-  ::chmod(a.c_str(), 0640);
-  ::chmod(b.c_str(), 0755);
-  ASSERT_TRUE(test::SetMTime(a, 1700000001, 123456789));
-  ASSERT_TRUE(test::SetMTime(b, 1600000000, 999999999));
+  MakeTree(FSource, {{"a.txt", "alpha", At(1700000001, 123456789).WithMode(0640)},
+                     {"sub/deep/b.bin", std::string(100000, 'b'), At(1600000000, 999999999).WithMode(0755)}});
 
   TBackup& first = RunOne();
 
@@ -250,8 +242,8 @@ TEST_F(BackupTest, SourceTimeWithinThreeSecondsIsNotNewer) {
   const TCase cases[] = {{2, false}, {-2, false}, {4, true}, {-10, false}};
   for (const TCase& c : cases) {
     const std::string name = "f" + std::to_string(c.SourceAhead) + ".txt";
-    ASSERT_TRUE(test::SetMTime(Write(FSource, name, "new"), 1700000000 + c.SourceAhead, 0));
-    ASSERT_TRUE(test::SetMTime(Write(FDest, name, "old"), 1700000000, 0));
+    MakeTree(FSource, {{name, "new", At(1700000000 + c.SourceAhead)}});
+    MakeTree(FDest, {{name, "old", At(1700000000)}});
   }
   RunOne();
   for (const TCase& c : cases) {
@@ -263,13 +255,13 @@ TEST_F(BackupTest, SourceTimeWithinThreeSecondsIsNotNewer) {
 // Mirroring deletes files and emptied folders the source lacks, but leaves history
 // folders (with their marker) and everything in them.
 TEST_F(BackupTest, MirroringDeletesFilesAndEmptyFoldersButKeepsHistoryFolders) {
-  Write(FSource, "keep.txt", "k");
-  Write(FDest, "extra.txt", "x");
-  Write(FDest, "gone/deep/old.txt", "o");
-  fs::create_directories(FDest + "/empty");
+  MakeTree(FSource, {{"keep.txt", "k"}});
   const std::string history = "世代 2024-01-01";
-  Write(FDest, history + "/" + std::string(kHistoryMarkerName), "marker");
-  Write(FDest, history + "/keep.txt", "old k");
+  MakeTree(FDest, {{"extra.txt", "x"},
+                   {"gone/deep/old.txt", "o"},
+                   {"empty/"},
+                   {history + "/" + std::string(kHistoryMarkerName), "marker"},
+                   {history + "/keep.txt", "old k"}});
 
   TBackup& backup = RunOne([](TBackupInfo& info) { info.BackupCondition.IsMirroring = true; });
 
@@ -285,9 +277,8 @@ TEST_F(BackupTest, MirroringDeletesFilesAndEmptyFoldersButKeepsHistoryFolders) {
 }
 
 TEST_F(BackupTest, RecycleBinFailureLeavesTheFileOutOfTheDeletedList) {
-  Write(FSource, "keep.txt", "k");
-  Write(FDest, "gone.txt", "g");
-  Write(FDest, "stuck.txt", "s");
+  MakeTree(FSource, {{"keep.txt", "k"}});
+  MakeTree(FDest, {{"gone.txt", "g"}, {"stuck.txt", "s"}});
   TPickyTrash trash("stuck.txt");
   TBackupInfo& info = NewInfo();
   info.BackupCondition.IsMirroring = true;
@@ -304,11 +295,9 @@ TEST_F(BackupTest, RecycleBinFailureLeavesTheFileOutOfTheDeletedList) {
 }
 
 TEST_F(BackupTest, ReadOnlyDestinationFileIsReplaced) {
-  const std::string source = Write(FSource, "a.txt", "new contents");
-  ::chmod(source.c_str(), 0644);
-  const std::string dest = Write(FDest, "a.txt", "old");
-  ::chmod(dest.c_str(), 0444);
-  ASSERT_TRUE(test::SetMTime(dest, 1600000000, 0));
+  MakeTree(FSource, {{"a.txt", "new contents", Mode(0644)}});
+  MakeTree(FDest, {{"a.txt", "old", At(1600000000).WithMode(0444)}});
+  const std::string dest = FDest + "/a.txt";
 
   TBackup& backup = RunOne();
 
@@ -322,7 +311,7 @@ TEST_F(BackupTest, ReadOnlyDestinationFileIsReplaced) {
 // their source folders' permission bits, keeping the owner's write bit.
 TEST_F(BackupTest, EmptySourceFoldersAreCreatedWithTheirAttributes) {
   fs::create_directories(FSource + "/empty/nested");
-  Write(FSource, "files/a.txt", "a");
+  MakeTree(FSource, {{"files/a.txt", "a"}});
   ::chmod((FSource + "/empty/nested").c_str(), 0750);
   ::chmod((FSource + "/files").c_str(), 0555);
 
@@ -350,10 +339,10 @@ TEST_F(BackupTest, StopInsideALargeFileKeepsTheOldFile) {
     const std::string source = FTemp / (isCipher ? "bigC" : "bigP");
     const std::string dest = FTemp / (isCipher ? "dstC" : "dstP");
     const std::string later = FTemp / (isCipher ? "laterC" : "laterP");
-    Write(source, "big.bin", std::string(24 << 20, 'x'));
-    const std::string old = Write(dest, "big.bin", "old version");
-    ASSERT_TRUE(test::SetMTime(old, 1600000000, 0));
-    Write(later, "after.txt", "after");
+    MakeTree(source, {{"big.bin", std::string(24 << 20, 'x')}});
+    MakeTree(dest, {{"big.bin", "old version", At(1600000000)}});
+    const std::string old = dest + "/big.bin";
+    MakeTree(later, {{"after.txt", "after"}});
 
     TBackupInfo& first = NewInfo(source, dest);
     first.IsCipher = isCipher;
@@ -383,10 +372,8 @@ TEST_F(BackupTest, StopInsideALargeFileKeepsTheOldFile) {
 // A copy that fails half-way leaves the old file and no temporary; the other files of the
 // run are copied, and the destination file system is flushed once.
 TEST_F(BackupTest, CopyErrorIsRecordedAndKeepsTheOldFile) {
-  Write(FSource, "a.txt", "a");
-  Write(FSource, "b.txt", "new b");
-  const std::string oldB = Write(FDest, "b.txt", "old b");
-  ASSERT_TRUE(test::SetMTime(oldB, 1600000000, 0));
+  MakeTree(FSource, {{"a.txt", "a"}, {"b.txt", "new b"}});
+  MakeTree(FDest, {{"b.txt", "old b", At(1600000000)}});
   TFailingCopy failing("b.txt", kErrorDiskFull);
   TBackupInfo& first = NewInfo();
   TBackupInfo& second = NewInfo(FSource, FDest + "/second");
@@ -395,7 +382,7 @@ TEST_F(BackupTest, CopyErrorIsRecordedAndKeepsTheOldFile) {
   backup.AddBackupInfo(second);
   Run(backup);
 
-  EXPECT_EQ(test::ReadBytes(oldB), "old b");
+  EXPECT_EQ(test::ReadBytes(FDest + "/b.txt"), "old b");
   EXPECT_EQ(test::ReadBytes(FDest + "/a.txt"), "a");
   EXPECT_TRUE(TempFiles(FDest).empty());
   ASSERT_EQ(backup.ErrorFileList().Count(), 2);
@@ -408,7 +395,7 @@ TEST_F(BackupTest, CopyErrorIsRecordedAndKeepsTheOldFile) {
 }
 
 TEST_F(BackupTest, FailedFlushIsAnError) {
-  Write(FSource, "a.txt", "a");
+  MakeTree(FSource, {{"a.txt", "a"}});
   TFailingCopy failing("never", 0);
   failing.SyncResult = kErrorFileCorrupt;
   TBackupInfo& info = NewInfo();
@@ -423,7 +410,7 @@ TEST_F(BackupTest, FailedFlushIsAnError) {
 
 // A run that wrote nothing does not flush: it would only wait for other programs' writes.
 TEST_F(BackupTest, RunWithNothingToDoDoesNotFlush) {
-  Write(FSource, "a.txt", "a");
+  MakeTree(FSource, {{"a.txt", "a"}});
   RunOne([](TBackupInfo&) {});
   TFailingCopy counting("never", 0);
   TBackupInfo& info = NewInfo();
@@ -435,9 +422,8 @@ TEST_F(BackupTest, RunWithNothingToDoDoesNotFlush) {
 }
 
 TEST_F(BackupTest, SilentOverwriteWarningSkipsAndRecordsExistingFiles) {
-  Write(FSource, "exists.txt", "new");
-  ASSERT_TRUE(test::SetMTime(Write(FDest, "exists.txt", "old"), 1600000000, 0));
-  Write(FSource, "fresh.txt", "fresh");
+  MakeTree(FSource, {{"exists.txt", "new"}, {"fresh.txt", "fresh"}});
+  MakeTree(FDest, {{"exists.txt", "old", At(1600000000)}});
 
   TBackup& backup = RunOne([](TBackupInfo& info) { info.IsOverrideWarning = true; });
 
@@ -463,11 +449,8 @@ TEST_F(BackupTest, OverwriteQuestionAnswersForAll) {
     SCOPED_TRACE(static_cast<int>(c.Answer));
     fs::remove_all(FSource);
     fs::remove_all(FDest);
-    for (const std::string name : {"one.txt", "two.txt"}) {
-      Write(FSource, name, "new");
-      ASSERT_TRUE(test::SetMTime(Write(FDest, name, "old"), 1600000000, 0));
-    }
-    Write(FSource, "fresh.txt", "fresh");
+    MakeTree(FSource, {{"one.txt", "new"}, {"two.txt", "new"}, {"fresh.txt", "fresh"}});
+    MakeTree(FDest, {{"one.txt", "old", At(1600000000)}, {"two.txt", "old", At(1600000000)}});
 
     std::vector<TOverwriteQuestion> questions;
     TBackupInfo& info = NewInfo();
@@ -494,8 +477,8 @@ TEST_F(BackupTest, OverwriteQuestionAnswersForAll) {
 // to 2 seconds, which the next run accepts as unchanged; decrypting gives the plain file.
 TEST_F(BackupTest, CipherEntriesEncryptAndDecrypt) {
   const std::string plain = "secret contents " + std::string(70000, 'p');
-  const std::string source = Write(FSource, "doc.txt", plain);
-  ASSERT_TRUE(test::SetMTime(source, 1700000003, 500000000));
+  MakeTree(FSource, {{"doc.txt", plain, At(1700000003, 500000000)}});
+  const std::string source = FSource + "/doc.txt";
 
   TBackup& backup = RunOne([](TBackupInfo& info) {
     info.IsCipher = true;
@@ -538,8 +521,7 @@ TEST_F(BackupTest, CipherEntriesEncryptAndDecrypt) {
 }
 
 TEST_F(BackupTest, NameWithLineFeedIsRecordedWithEscape) {
-  Write(FSource, "bad\nname.txt", "x");
-  Write(FSource, "good.txt", "g");
+  MakeTree(FSource, {{"bad\nname.txt", "x"}, {"good.txt", "g"}});
   TBackup& backup = RunOne();
   ASSERT_EQ(backup.ErrorFileList().Count(), 1);
   EXPECT_EQ(backup.ErrorFileList()[0].Attr, kErrorInvalidName);
@@ -552,11 +534,8 @@ TEST_F(BackupTest, NameWithLineFeedIsRecordedWithEscape) {
 // An entry that keeps history hands old versions to the history object: before
 // overwriting, instead of deleting, and back again after a failed copy.
 TEST_F(BackupTest, HistoryEntryMovesOldVersionsToHistory) {
-  Write(FSource, "a.txt", "new a");
-  ASSERT_TRUE(test::SetMTime(Write(FDest, "a.txt", "old a"), 1600000000, 0));
-  Write(FSource, "b.txt", "new b");
-  ASSERT_TRUE(test::SetMTime(Write(FDest, "b.txt", "old b"), 1600000000, 0));
-  Write(FDest, "gone.txt", "g");
+  MakeTree(FSource, {{"a.txt", "new a"}, {"b.txt", "new b"}});
+  MakeTree(FDest, {{"a.txt", "old a", At(1600000000)}, {"b.txt", "old b", At(1600000000)}, {"gone.txt", "g"}});
   TRecordingHistory history;
   TFailingCopy failing("b.txt", kErrorDiskFull);
   TBackupInfo& info = NewInfo();
@@ -580,10 +559,8 @@ TEST_F(BackupTest, HistoryEntryMovesOldVersionsToHistory) {
 
 // Without a history object nothing of a history entry is overwritten or deleted.
 TEST_F(BackupTest, HistoryEntryWithoutHistoryKeepsExistingFiles) {
-  Write(FSource, "a.txt", "new a");
-  ASSERT_TRUE(test::SetMTime(Write(FDest, "a.txt", "old a"), 1600000000, 0));
-  Write(FSource, "fresh.txt", "fresh");
-  Write(FDest, "gone.txt", "g");
+  MakeTree(FSource, {{"a.txt", "new a"}, {"fresh.txt", "fresh"}});
+  MakeTree(FDest, {{"a.txt", "old a", At(1600000000)}, {"gone.txt", "g"}});
 
   TBackup& backup = RunOne([](TBackupInfo& info) {
     info.IsOverrideHistory = true;
@@ -602,8 +579,7 @@ TEST_F(BackupTest, HistoryEntryWithoutHistoryKeepsExistingFiles) {
 
 // Without a zip step a zip entry's files are reported as not backed up, not as copied.
 TEST_F(BackupTest, ZipEntryWithoutZipStepRecordsItsFiles) {
-  Write(FSource, "a.txt", "a");
-  Write(FSource, "sub/b.txt", "b");
+  MakeTree(FSource, {{"a.txt", "a"}, {"sub/b.txt", "b"}});
   TBackup& backup = RunOne([](TBackupInfo& info) { info.IsArchiver = true; });
   EXPECT_EQ(FileNames(backup.ErrorFileList()),
             (TNames{FSource + "/a.txt", FSource + "/sub/b.txt"}));
@@ -616,7 +592,7 @@ TEST_F(BackupTest, ZipEntryWithoutZipStepRecordsItsFiles) {
 
 // A stop during planning leaves Backup with nothing to do.
 TEST_F(BackupTest, StoppedPrepareWritesNothing) {
-  Write(FSource, "a.txt", "a");
+  MakeTree(FSource, {{"a.txt", "a"}});
   TProgress progress;
   progress.RequestStop();
   TBackupInfo& info = NewInfo();

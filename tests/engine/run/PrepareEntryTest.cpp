@@ -20,7 +20,10 @@
 namespace kiv {
 namespace {
 
+using test::At;
 using test::Lines;
+using test::Link;
+using test::MakeTree;
 using test::SortedRelativeNames;
 
 namespace fs = std::filesystem;
@@ -72,22 +75,16 @@ class PrepareEntryTest : public test::TSourceDestTest {
     FEntry = &FPlan.AddBackupInfo(FInfo);
   }
 
-  // Writes Relative under Root with Text (parents created).
-  void Write(const std::string& root, const std::string& relative, const std::string& text) {
-    const fs::path path = fs::path(root) / relative;
-    fs::create_directories(path.parent_path());
-    test::WriteBytes(path.string(), text);
+  // The same files on both sides, each with the same time on both (kSameTime unless given).
+  void MakeOnBothSides(const test::TTree& tree) {
+    std::vector<test::TTreeItem> items = tree.Items();
+    for (test::TTreeItem& item : items) {
+      if (!item.Meta.MTime) item.Meta.MTime = test::TTime{kSameTime};
+    }
+    MakeTree(FSource, test::TTree(items));
+    MakeTree(FDest, test::TTree(items));
   }
-  // The same file on both sides, with the same time.
-  void WriteBoth(const std::string& relative, const std::string& text) {
-    Write(FSource, relative, text);
-    Write(FDest, relative, text);
-    fs::last_write_time(fs::path(FDest) / relative, fs::last_write_time(fs::path(FSource) / relative));
-  }
-  void Age(const std::string& root, const std::string& relative, std::chrono::seconds by) {
-    const fs::path path = fs::path(root) / relative;
-    fs::last_write_time(path, fs::last_write_time(path) - by);
-  }
+  static constexpr int64_t kSameTime = 1700000000;
 
   TBackupInfo FInfo;
   TBackupPlan FPlan;
@@ -95,15 +92,15 @@ class PrepareEntryTest : public test::TSourceDestTest {
 };
 
 TEST_F(PrepareEntryTest, PlainPlanCopiesNewAndNewerAndPlansMissingFolders) {
-  Write(FSource, "new.txt", "n");
-  WriteBoth("same.txt", "s");
-  WriteBoth("changed.txt", "c");
-  Age(FDest, "changed.txt", std::chrono::hours(1));
-  WriteBoth("dest-newer.txt", "d");
-  Age(FSource, "dest-newer.txt", std::chrono::hours(1));
-  Write(FSource, "sub/deep/x.txt", "x");
-  fs::create_directories(fs::path(FSource) / "empty");
-  Write(FDest, "only-at-dest.txt", "o");
+  MakeOnBothSides({{"same.txt", "s"}});
+  MakeTree(FSource, {{"new.txt", "n"},
+                     {"changed.txt", "c", At(kSameTime)},
+                     {"dest-newer.txt", "d", At(kSameTime - 3600)},
+                     {"sub/deep/x.txt", "x"},
+                     {"empty/"}});
+  MakeTree(FDest, {{"changed.txt", "c", At(kSameTime - 3600)},
+                   {"dest-newer.txt", "d", At(kSameTime)},
+                   {"only-at-dest.txt", "o"}});
 
   PrepareEntry(*FEntry, FPlan, {.IsSilent = true});
 
@@ -130,10 +127,8 @@ TEST_F(PrepareEntryTest, TemporariesOfOtherRunsAreNeverBackedUpFiles) {
   ::waitpid(child, nullptr, 0);
   const std::string dead = "KivBackup123." + std::to_string(child) + ".tmp";
   const std::string live = "KivBackup456." + std::to_string(::getppid()) + ".tmp";
-  Write(FDest, "sub/" + dead, "half");
-  Write(FDest, live, "being written");
-  Write(FDest, "gone.txt", "g");
-  Write(FSource, "sub/a.txt", "a");
+  MakeTree(FDest, {{"sub/" + dead, "half"}, {live, "being written"}, {"gone.txt", "g"}});
+  MakeTree(FSource, {{"sub/a.txt", "a"}});
   FInfo.BackupCondition.IsMirroring = true;
 
   PrepareEntry(*FEntry, FPlan, {.IsSilent = true});
@@ -145,7 +140,7 @@ TEST_F(PrepareEntryTest, TemporariesOfOtherRunsAreNeverBackedUpFiles) {
 
 TEST_F(PrepareEntryTest, MissingDestinationRootIsPlannedToo) {
   fs::remove_all(FDest);
-  Write(FSource, "a.txt", "a");
+  MakeTree(FSource, {{"a.txt", "a"}});
   PrepareEntry(*FEntry, FPlan, {.IsSilent = true});
   EXPECT_EQ(SortedRelativeNames(FEntry->CopyFileList), (TNames{"a.txt"}));
   EXPECT_EQ(Lines(FPlan.CopyFolderList()), (TNames{FDest + "/"}));
@@ -157,16 +152,12 @@ TEST_F(PrepareEntryTest, MirroringPlanHonoursFiltersAndHistory) {
   FInfo.BackupCondition.IsMirroring = true;
   FInfo.SubJectFileCondition.NoConditionList = {"*.tmp"};
   FInfo.SubJectFolderCondition.NoConditionList = {"cache"};
-  WriteBoth("keep.txt", "k");
-  WriteBoth("junk.tmp", "j");
-  WriteBoth("sub/x.txt", "x");
-  WriteBoth("cache/y.txt", "y");
-  Write(FDest, "old.txt", "o");
-  Write(FDest, "gone/z.txt", "z");
+  MakeOnBothSides({{"keep.txt", "k"}, {"junk.tmp", "j"}, {"sub/x.txt", "x"}, {"cache/y.txt", "y"}});
+  MakeTree(FDest, {{"old.txt", "o"}, {"gone/z.txt", "z"}});
   const std::string history = "世代 2024-01-01";
-  Write(FDest, history + "/" + kMarker, "marker");
-  Write(FDest, history + "/keep.txt", "old k");
-  Write(FDest, history + "/sub/x.txt", "old x");
+  MakeTree(FDest, {{history + "/" + kMarker, "marker"},
+                   {history + "/keep.txt", "old k"},
+                   {history + "/sub/x.txt", "old x"}});
 
   PrepareEntry(*FEntry, FPlan, {.IsSilent = true});
 
@@ -182,8 +173,7 @@ TEST_F(PrepareEntryTest, MirroringPlanHonoursFiltersAndHistory) {
 TEST_F(PrepareEntryTest, HistoryMirroringDeletesHistoryFolders) {
   FInfo.BackupCondition.IsMirroring = true;
   FPlan.SetIsMirroringOverrideHistory(true);
-  Write(FDest, "h/" + kMarker, "marker");
-  Write(FDest, "h/a.txt", "a");
+  MakeTree(FDest, {{"h/" + kMarker, "marker"}, {"h/a.txt", "a"}});
   PrepareEntry(*FEntry, FPlan, {.IsSilent = true});
   EXPECT_EQ(SortedRelativeNames(FEntry->DeleteFileList), (TNames{"h/" + kMarker, "h/a.txt"}));
   EXPECT_EQ(Lines(FPlan.DeleteFolderList()), (TNames{FDest + "/h"}));
@@ -193,13 +183,11 @@ TEST_F(PrepareEntryTest, HistoryMirroringDeletesHistoryFolders) {
 // sub-tree is not mirrored away.
 TEST_F(PrepareEntryTest, UnreadableSourceFolderKeepsItsDestinationSubtree) {
   FInfo.BackupCondition.IsMirroring = true;
-  WriteBoth("locked/a.txt", "a");
-  Write(FSource, "locked/new.txt", "n");
-  Write(FDest, "locked/old.txt", "o");
-  Write(FDest, "locked/deep/c.txt", "c");
-  WriteBoth("open/b.txt", "b");
-  Write(FDest, "open/stale.txt", "s");
-  Write(FDest, "lockedX/d.txt", "d");
+  MakeOnBothSides({{"locked/a.txt", "a"}});
+  MakeTree(FSource, {{"locked/new.txt", "n"}});
+  MakeTree(FDest, {{"locked/old.txt", "o"}, {"locked/deep/c.txt", "c"}});
+  MakeOnBothSides({{"open/b.txt", "b"}});
+  MakeTree(FDest, {{"open/stale.txt", "s"}, {"lockedX/d.txt", "d"}});
 
   TDenyingWalker walker("locked");
   PrepareEntry(*FEntry, FPlan, {.IsSilent = true, .SourceWalker = &walker});
@@ -213,9 +201,7 @@ TEST_F(PrepareEntryTest, UnreadableSourceFolderKeepsItsDestinationSubtree) {
 }
 
 TEST_F(PrepareEntryTest, SymlinkLoopInTheSourceEnds) {
-  Write(FSource, "a/b/file.txt", "f");
-  fs::create_directory_symlink("../..", fs::path(FSource) / "a" / "b" / "up");
-  fs::create_directory_symlink(FSource, fs::path(FSource) / "self");
+  MakeTree(FSource, {{"a/b/file.txt", "f"}, {"a/b/up", Link("../..")}, {"self", Link(FSource)}});
 
   PrepareEntry(*FEntry, FPlan, {.IsSilent = true});
 
@@ -225,8 +211,8 @@ TEST_F(PrepareEntryTest, SymlinkLoopInTheSourceEnds) {
 
 TEST_F(PrepareEntryTest, AlwaysWithoutMirroringSkipsTheDestinationScan) {
   FInfo.BackupCondition.BackupType = btAlways;
-  WriteBoth("same.txt", "s");
-  Write(FSource, "sub/new.txt", "n");
+  MakeOnBothSides({{"same.txt", "s"}});
+  MakeTree(FSource, {{"sub/new.txt", "n"}});
   TCountingWalker destWalker;
   PrepareEntry(*FEntry, FPlan, {.IsSilent = true, .DestWalker = &destWalker});
   EXPECT_EQ(destWalker.FOpened, 0);
@@ -238,8 +224,8 @@ TEST_F(PrepareEntryTest, AlwaysWithoutMirroringSkipsTheDestinationScan) {
 
 TEST_F(PrepareEntryTest, StopLeavesThePlanEmptyAndTheThreadEnded) {
   FInfo.BackupCondition.IsMirroring = true;
-  Write(FSource, "a.txt", "a");
-  Write(FDest, "b.txt", "b");
+  MakeTree(FSource, {{"a.txt", "a"}});
+  MakeTree(FDest, {{"b.txt", "b"}});
   TProgress progress;
   progress.RequestStop();
   FPlan.SetProgress(&progress);
@@ -268,7 +254,7 @@ TEST_F(PrepareEntryTest, SourceFailuresRaiseTheirMessages) {
   {
     SCOPED_TRACE("broken source medium");
     FInfo.SourceFolder = FSource;
-    Write(FSource, "a.txt", "a");
+    MakeTree(FSource, {{"a.txt", "a"}});
     TBrokenWalker walker;
     try {
       PrepareEntry(*FEntry, FPlan, {.IsSilent = true, .SourceWalker = &walker});
@@ -285,10 +271,10 @@ TEST_F(PrepareEntryTest, SourceFailuresRaiseTheirMessages) {
 // the thread has ended.
 TEST_F(PrepareEntryTest, DestinationFailureEndsTheSourceThreadFirst) {
   FInfo.BackupCondition.IsMirroring = true;
-  for (int i = 0; i < 200; ++i) {
-    Write(FSource, "d" + std::to_string(i % 20) + "/f" + std::to_string(i), "x");
-  }
-  Write(FDest, "a.txt", "a");
+  std::vector<test::TTreeItem> many;
+  for (int i = 0; i < 200; ++i) many.emplace_back("d" + std::to_string(i % 20) + "/f" + std::to_string(i), "x");
+  MakeTree(FSource, test::TTree(many));
+  MakeTree(FDest, {{"a.txt", "a"}});
   TBrokenWalker walker;
   EXPECT_THROW(PrepareEntry(*FEntry, FPlan, {.IsSilent = true, .DestWalker = &walker}), TKivError);
   EXPECT_EQ(FEntry->CopyFileList.Count(), 0);

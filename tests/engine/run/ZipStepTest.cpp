@@ -28,6 +28,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using TNames = std::vector<std::string>;
+using test::At;
+using test::MakeTree;
+using test::TMeta;
 
 TNames MemberNames(const std::string& archive) {
   TZipArchive zip;
@@ -81,13 +84,6 @@ class ZipStepTest : public ::testing::Test {
   void SetUp() override {
     fs::create_directories(FSource);
     fs::create_directories(FWork);
-  }
-
-  std::string Write(const std::string& relative, const std::string& text) {
-    const fs::path path = fs::path(FSource) / relative;
-    fs::create_directories(path.parent_path());
-    test::WriteBytes(path.string(), text);
-    return path.string();
   }
 
   // The zip entry of the fixture, configured by Configure, in a new silent run.
@@ -146,8 +142,7 @@ class ZipStepTest : public ::testing::Test {
 
 // A first run into a destination folder that does not exist yet creates folder and archive.
 TEST_F(ZipStepTest, FirstRunCreatesTheFolderAndTheArchive) {
-  Write("a.txt", "alpha");
-  Write("sub/deep/b.txt", "bravo");
+  MakeTree(FSource, {{"a.txt", "alpha"}, {"sub/deep/b.txt", "bravo"}});
   TBackup& backup = Run([](TBackupInfo&) {});
   EXPECT_EQ(MemberNames(FArchive), (TNames{"a.txt", "sub/deep/b.txt"}));
   EXPECT_EQ(MemberText(FArchive, "sub/deep/b.txt"), "bravo");
@@ -159,15 +154,13 @@ TEST_F(ZipStepTest, FirstRunCreatesTheFolderAndTheArchive) {
 }
 
 TEST_F(ZipStepTest, IncrementalWithMirroringReplacesAddsAndRemoves) {
-  Write("keep.txt", "keep");
-  Write("change.txt", "old");
-  Write("sub/gone.txt", "gone");
+  MakeTree(FSource, {{"keep.txt", "keep"}, {"change.txt", "old"}, {"sub/gone.txt", "gone"}});
   Run(Mirroring);
   ASSERT_EQ(MemberNames(FArchive), (TNames{"change.txt", "keep.txt", "sub/gone.txt"}));
 
-  Write("change.txt", "new and longer");
+  MakeTree(FSource, {{"change.txt", "new and longer"}});
   fs::remove(fs::path(FSource) / "sub/gone.txt");
-  Write("sub/new.txt", "fresh");
+  MakeTree(FSource, {{"sub/new.txt", "fresh"}});
   TBackup& backup = Run(Mirroring);
   EXPECT_EQ(MemberNames(FArchive), (TNames{"change.txt", "keep.txt", "sub/new.txt"}));
   EXPECT_EQ(MemberText(FArchive, "change.txt"), "new and longer");
@@ -186,10 +179,9 @@ TEST_F(ZipStepTest, HistoryKeepsReplacedAndRemovedMembersWithAMarker) {
     Mirroring(info);
     KeepHistory(info);
   };
-  Write("change.txt", "old");
-  Write("sub/gone.txt", "gone");
+  MakeTree(FSource, {{"change.txt", "old"}, {"sub/gone.txt", "gone"}});
   Run(withHistory);
-  Write("change.txt", "new and longer");
+  MakeTree(FSource, {{"change.txt", "new and longer"}});
   fs::remove(fs::path(FSource) / "sub/gone.txt");
   Run(withHistory);
 
@@ -201,8 +193,7 @@ TEST_F(ZipStepTest, HistoryKeepsReplacedAndRemovedMembersWithAMarker) {
 
 // Without mirroring the members of deleted files stay.
 TEST_F(ZipStepTest, IncrementalWithoutMirroringKeepsRemovedFiles) {
-  Write("a.txt", "a");
-  Write("b.txt", "b");
+  MakeTree(FSource, {{"a.txt", "a"}, {"b.txt", "b"}});
   Run([](TBackupInfo&) {});
   fs::remove(fs::path(FSource) / "b.txt");
   Run([](TBackupInfo&) {});
@@ -210,8 +201,7 @@ TEST_F(ZipStepTest, IncrementalWithoutMirroringKeepsRemovedFiles) {
 }
 
 TEST_F(ZipStepTest, UnchangedRunLeavesTheArchiveByteForByte) {
-  Write("a.txt", "alpha");
-  Write("sub/b.txt", "bravo");
+  MakeTree(FSource, {{"a.txt", "alpha"}, {"sub/b.txt", "bravo"}});
   Run(Mirroring);
   const std::string before = test::ReadBytes(FArchive);
   const auto time = fs::last_write_time(FArchive);
@@ -222,11 +212,10 @@ TEST_F(ZipStepTest, UnchangedRunLeavesTheArchiveByteForByte) {
 }
 
 TEST_F(ZipStepTest, FullModeHoldsExactlyThisRunsFiles) {
-  Write("a.txt", "a");
-  Write("b.txt", "b");
+  MakeTree(FSource, {{"a.txt", "a"}, {"b.txt", "b"}});
   Run(Full);
   fs::remove(fs::path(FSource) / "b.txt");
-  Write("c.txt", "c");
+  MakeTree(FSource, {{"c.txt", "c"}});
   TBackup& backup = Run(Full);
   EXPECT_EQ(MemberNames(FArchive), (TNames{"a.txt", "c.txt"}));
   EXPECT_EQ(backup.CopyFileCount(), 2);
@@ -235,7 +224,7 @@ TEST_F(ZipStepTest, FullModeHoldsExactlyThisRunsFiles) {
 
 // The new archive is written beside the old one; when that fails the old one stays whole.
 TEST_F(ZipStepTest, FailedWriteKeepsTheOldArchive) {
-  Write("a.txt", "a");
+  MakeTree(FSource, {{"a.txt", "a"}});
   Run(Full);
   const std::string before = test::ReadBytes(FArchive);
   // The new archive cannot be created beside the old one.
@@ -247,7 +236,7 @@ TEST_F(ZipStepTest, FailedWriteKeepsTheOldArchive) {
     }
   } noRoom;
   TArchiveZipStep step(noRoom);
-  Write("a.txt", "changed");
+  MakeTree(FSource, {{"a.txt", "changed"}});
   TBackup& backup = NewRun(Full);
   backup.SetZipStep(&step);
   backup.Prepare();
@@ -259,13 +248,13 @@ TEST_F(ZipStepTest, FailedWriteKeepsTheOldArchive) {
 // The temporary a killed run left beside the archive goes with the next run; one that a
 // running process is still writing stays.
 TEST_F(ZipStepTest, TemporaryOfAKilledRunIsRemovedAndALiveOneKept) {
-  Write("a.txt", "a");
+  MakeTree(FSource, {{"a.txt", "a"}});
   Run([](TBackupInfo&) {});
   const std::string abandoned = "Backup.zip.123." + std::to_string(EndedProcessId()) + ".tmp";
   const std::string live = "Backup.zip.456." + std::to_string(::getppid()) + ".tmp";
   test::WriteBytes(FDest + "/" + abandoned, "half an archive");
   test::WriteBytes(FDest + "/" + live, "being written");
-  Write("b.txt", "b");
+  MakeTree(FSource, {{"b.txt", "b"}});
   Run([](TBackupInfo&) {});
   EXPECT_EQ(TemporariesBeside(FArchive), TNames{live});
   EXPECT_EQ(MemberNames(FArchive), (TNames{"a.txt", "b.txt"}));
@@ -273,8 +262,8 @@ TEST_F(ZipStepTest, TemporaryOfAKilledRunIsRemovedAndALiveOneKept) {
 
 // A file that cannot be read becomes an error record; the others still go in.
 TEST_F(ZipStepTest, UnreadableFileIsAnErrorRecord) {
-  Write("a.txt", "a");
-  const std::string vanishing = Write("b.txt", "b");
+  MakeTree(FSource, {{"a.txt", "a"}, {"b.txt", "b"}});
+  const std::string vanishing = FSource + "/b.txt";
   TBackup& backup = NewRun([](TBackupInfo&) {});
   backup.Prepare();
   fs::remove(vanishing);
@@ -286,8 +275,7 @@ TEST_F(ZipStepTest, UnreadableFileIsAnErrorRecord) {
 }
 
 TEST_F(ZipStepTest, EncryptedArchiveIsStoredEncryptedAndUpdatedThroughAWorkingCopy) {
-  Write("a.txt", "alpha");
-  Write("sub/b.txt", "bravo");
+  MakeTree(FSource, {{"a.txt", "alpha"}, {"sub/b.txt", "bravo"}});
   Run(Encrypted);
   const std::string stored = test::ReadBytes(FArchive);
   ASSERT_GE(stored.size(), 4u);
@@ -306,7 +294,7 @@ TEST_F(ZipStepTest, EncryptedArchiveIsStoredEncryptedAndUpdatedThroughAWorkingCo
   EXPECT_TRUE(fs::is_empty(FWork));
 
   // A change and a deletion go through the decrypted working copy.
-  Write("a.txt", "alpha two");
+  MakeTree(FSource, {{"a.txt", "alpha two"}});
   fs::remove(fs::path(FSource) / "sub/b.txt");
   TBackup& backup = Run(Encrypted);
   EXPECT_EQ(backup.DeleteFileCount(), 1);
@@ -327,11 +315,11 @@ class TRefusingArchiveRename : public TFileSystemWrapper {
 };
 
 TEST_F(ZipStepTest, FailedEncryptedFinishKeepsTheOldArchiveAndNoPlainCopy) {
-  Write("a.txt", "alpha");
+  MakeTree(FSource, {{"a.txt", "alpha"}});
   Run(Encrypted);
   const std::string stored = test::ReadBytes(FArchive);
 
-  Write("a.txt", "alpha two");
+  MakeTree(FSource, {{"a.txt", "alpha two"}});
   TRefusingArchiveRename refusing;
   TArchiveZipStep step(refusing);
   TBackup& backup = NewRun(Encrypted);
@@ -351,10 +339,9 @@ TEST_F(ZipStepTest, FailedEncryptedFinishKeepsTheOldArchiveAndNoPlainCopy) {
 
 // The destination scan reads the archive's members back as records that match the source.
 TEST_F(ZipStepTest, ArchiveMembersAreComparedWithTheSource) {
-  Write("a.txt", "alpha");
-  Write("sub/b.txt", "bravo");
+  MakeTree(FSource, {{"a.txt", "alpha"}, {"sub/b.txt", "bravo"}});
   Run(Mirroring);
-  Write("sub/b.txt", "bravo changed");
+  MakeTree(FSource, {{"sub/b.txt", "bravo changed"}});
   TBackup& backup = NewRun(Mirroring);
   backup.Prepare();
   EXPECT_EQ(SortedFileNames(backup.InfoAndFileList()[0].CopyFileList),
@@ -389,10 +376,7 @@ TEST_F(ZipStepTest, EveryFileMatchesItsOwnMemberWhateverItsNameAndTime) {
     info.BackupCondition.IsDifferTime = true;
   };
   for (const TCase& c : cases) {
-    const std::string path = Write(c.Name, std::string("first ") + c.Title);
-    if (c.MTime != 0) {
-      ASSERT_TRUE(test::SetMTime(path, c.MTime)) << c.Title;
-    }
+    MakeTree(FSource, {{c.Name, std::string("first ") + c.Title, c.MTime != 0 ? At(c.MTime) : TMeta()}});
   }
   Run(differentTimes);
   TNames all;
@@ -407,7 +391,7 @@ TEST_F(ZipStepTest, EveryFileMatchesItsOwnMemberWhateverItsNameAndTime) {
 
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Title);
-    Write(c.Name, std::string("second ") + c.Title);
+    MakeTree(FSource, {{c.Name, std::string("second ") + c.Title}});
     TBackup& backup = Run(differentTimes);
     EXPECT_EQ(SortedFileNames(backup.CopySuccessFileList()), TNames{FSource + "/" + c.Name});
     EXPECT_EQ(backup.DeleteFileCount(), 0);
@@ -424,9 +408,10 @@ TEST_F(ZipStepTest, ArchiveFromWindowsMatchesByBackslashFolders) {
   {
     TZipArchive zip;
     zip.Create(FArchive);
-    const std::string kept = Write("sub/deep/kept.txt", "kept");
+    MakeTree(FSource, {{"sub/deep/kept.txt", "kept"}});
+    MakeTree(FTemp.Path(), {{"gone.txt", "gone"}});
+    const std::string kept = FSource + "/sub/deep/kept.txt";
     const std::string gone = FTemp / "gone.txt";
-    test::WriteBytes(gone, "gone");
     ASSERT_EQ(zip.AddFile(kept, "sub\\deep\\kept.txt"), 0);
     ASSERT_EQ(zip.AddFile(gone, "sub\\gone.txt"), 0);
     zip.Close();
@@ -441,9 +426,9 @@ TEST_F(ZipStepTest, ArchiveFromWindowsMatchesByBackslashFolders) {
 // owner only, in the work folder; it is gone however the run ends, and what a killed run
 // left there goes with the next run.
 TEST_F(ZipStepTest, WorkingCopyIsPrivateToItsRunAndNeverStays) {
-  Write("a.txt", "alpha");
+  MakeTree(FSource, {{"a.txt", "alpha"}});
   Run(Encrypted);
-  Write("a.txt", "alpha two");
+  MakeTree(FSource, {{"a.txt", "alpha two"}});
   const std::string abandoned = std::string(kWorkFilePrefix) + "123." + std::to_string(EndedProcessId()) + ".tmp";
   const std::string live = std::string(kWorkFilePrefix) + "456." + std::to_string(::getppid()) + ".tmp";
   test::WriteBytes(FWork + "/" + abandoned, "PK plain leftover");
@@ -494,12 +479,10 @@ TEST_F(ZipStepTest, EncryptedUpdateWithoutAListingKeepsTheOtherMembers) {
     info.CipherKey = "key";
     info.BackupCondition.BackupType = btAlways;
   };
-  Write("a.txt", "alpha");
-  Write("sub/b.txt", "bravo");
+  MakeTree(FSource, {{"a.txt", "alpha"}, {"sub/b.txt", "bravo"}});
   Run(always);
   fs::remove(fs::path(FSource) / "sub/b.txt");
-  Write("a.txt", "alpha two");
-  Write("c.txt", "charlie");
+  MakeTree(FSource, {{"a.txt", "alpha two"}, {"c.txt", "charlie"}});
   Run(always);
   const std::string plain = FTemp / "plain.zip";
   CipherDecodeFile(FArchive, plain, "key");
@@ -522,13 +505,13 @@ TEST_F(ZipStepTest, ArchiveAndHistoryAreNoMoreOpenThanTheSource) {
     fs::remove_all(FDest);
     fs::remove_all(history);
     fs::permissions(FSource, fs::perms(isPrivate ? 0700 : 0755));
-    Write("sub/a.txt", "alpha");
+    MakeTree(FSource, {{"sub/a.txt", "alpha"}});
     Run([](TBackupInfo& info) { info.ArchiverMode = amFull; });
     EXPECT_EQ(test::ModeOf(FArchive), isPrivate ? 0600u : 0644u);
     fs::remove(FArchive);
     Run(withHistory);
     EXPECT_EQ(test::ModeOf(FArchive), isPrivate ? 0600u : 0644u);
-    Write("sub/a.txt", "alpha two");
+    MakeTree(FSource, {{"sub/a.txt", "alpha two"}});
     Run(withHistory);
     EXPECT_EQ(test::ModeOf(history + "/old/sub/a.txt"), 0600u);
     // Never more open than the source folder (less, where the umask says so).
@@ -551,12 +534,9 @@ TEST_F(ZipStepTest, HistoryOfMembersKeepsTheLayoutWithMarkers) {
       Mirroring(info);
       KeepHistory(info, "'世代'\\yyyy");
     };
-    Write("top.txt", "top");
-    Write("sub/deep/x.txt", "old x");
-    Write("sub/gone.txt", "gone");
+    MakeTree(FSource, {{"top.txt", "top"}, {"sub/deep/x.txt", "old x"}, {"sub/gone.txt", "gone"}});
     Run(withHistory);
-    Write("top.txt", "top two");
-    Write("sub/deep/x.txt", "new and longer x");
+    MakeTree(FSource, {{"top.txt", "top two"}, {"sub/deep/x.txt", "new and longer x"}});
     fs::remove(fs::path(FSource) / "sub/gone.txt");
     TBackup& backup = Run(withHistory);
     ASSERT_EQ(backup.ErrorFileList().Count(), 0);

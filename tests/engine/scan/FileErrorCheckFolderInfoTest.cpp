@@ -18,9 +18,11 @@ namespace kiv {
 namespace {
 
 namespace fs = std::filesystem;
-using test::SetMTime;
+using test::MakeTree;
 using test::TTempDir;
-using test::WriteBytes;
+
+// A last-write time given as local time, as the check reads it.
+test::TMeta AtLocal(TDateTime time) { return test::At(DateTimeToTimeT(time)); }
 
 // The check runs on 2031-06-15 at 10:00 local time unless a test says otherwise.
 TDateTime FixedNow() { return EncodeDateTime(2031, 6, 15, 10, 0, 0); }
@@ -75,14 +77,6 @@ class FileErrorCheckFolderInfoTest : public ::testing::Test {
 
   std::string Root() const { return FDir.Path().string(); }
   std::string Path(const std::string& relative) const { return FDir / relative; }
-  void MakeDir(const std::string& relative) { fs::create_directories(FDir.Path() / relative); }
-  // A file whose last-write time is Time (local).
-  void MakeFile(const std::string& relative, TDateTime time) {
-    const fs::path path = FDir.Path() / relative;
-    fs::create_directories(path.parent_path());
-    WriteBytes(path.string(), "x");
-    ASSERT_TRUE(SetMTime(path.string(), DateTimeToTimeT(time)));
-  }
   std::vector<std::string> SortedErrorFiles() const {
     std::vector<std::string> files = FCheck.ErrorFileList();
     std::sort(files.begin(), files.end());
@@ -104,7 +98,7 @@ class FileErrorCheckTimeTest : public FileErrorCheckFolderInfoTest,
 
 TEST_P(FileErrorCheckTimeTest, FileTimeOutsideTheBoundsIsListedAsBroken) {
   const TTimeCase& timeCase = GetParam();
-  MakeFile("file.txt", timeCase.Time);
+  MakeTree(Root(), {{"file.txt", "x", AtLocal(timeCase.Time)}});
 
   FCheck.GetInfo();
 
@@ -139,10 +133,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FileErrorCheckFolderInfoTest, RealClockFindsOldAndFutureFilesBelowSubFolders) {
   FCheck.SetClock(nullptr);
   const TDateTime now = Now();
-  MakeFile("old.txt", EncodeDateTime(1979, 6, 1, 12));
-  MakeFile("a/b/future.txt", now + 2);
-  MakeFile("a/fine.txt", now - 1);
-  MakeFile("a/b/fine.txt", now);
+  MakeTree(Root(), {{"old.txt", "x", AtLocal(EncodeDateTime(1979, 6, 1, 12))},
+                    {"a/b/future.txt", "x", AtLocal(now + 2)},
+                    {"a/fine.txt", "x", AtLocal(now - 1)},
+                    {"a/b/fine.txt", "x", AtLocal(now)}});
 
   FCheck.GetInfo();
 
@@ -155,10 +149,10 @@ TEST_F(FileErrorCheckFolderInfoTest, RealClockFindsOldAndFutureFilesBelowSubFold
 }
 
 TEST_F(FileErrorCheckFolderInfoTest, ThreeBrokenFilesGiveThreeRecordsAndARerunStartsAfresh) {
-  MakeFile("x/1.doc", EncodeDateTime(1970, 1, 2));
-  MakeFile("x/2.doc", EncodeDateTime(1975, 5, 5));
-  MakeFile("x/3.doc", EncodeDateTime(2040, 1, 1));
-  MakeFile("x/ok.doc", EncodeDateTime(2000, 1, 1));
+  MakeTree(Root(), {{"x/1.doc", "x", AtLocal(EncodeDateTime(1970, 1, 2))},
+                    {"x/2.doc", "x", AtLocal(EncodeDateTime(1975, 5, 5))},
+                    {"x/3.doc", "x", AtLocal(EncodeDateTime(2040, 1, 1))},
+                    {"x/ok.doc", "x", AtLocal(EncodeDateTime(2000, 1, 1))}});
 
   FCheck.GetInfo();
   EXPECT_EQ(SortedErrorFiles(),
@@ -168,7 +162,7 @@ TEST_F(FileErrorCheckFolderInfoTest, ThreeBrokenFilesGiveThreeRecordsAndARerunSt
 
   // A second check of a clean folder must not carry the old findings.
   FCheck.Name = Path("y");
-  MakeFile("y/ok.doc", EncodeDateTime(2000, 1, 1));
+  MakeTree(Root(), {{"y/ok.doc", "x", AtLocal(EncodeDateTime(2000, 1, 1))}});
   FCheck.GetInfo();
   EXPECT_TRUE(FCheck.ErrorFileList().empty());
   EXPECT_TRUE(FCheck.Records().empty());
@@ -194,8 +188,8 @@ class FileErrorCheckDamageTest : public FileErrorCheckFolderInfoTest,
 
 TEST_P(FileErrorCheckDamageTest, DamagedFolderIsReportedAndTheWalkGoesOn) {
   const TDamageCase& damage = GetParam();
-  MakeFile("bad/inside-old.txt", EncodeDateTime(1970, 1, 2));
-  MakeFile("good/old.txt", EncodeDateTime(1970, 1, 2));
+  MakeTree(Root(), {{"bad/inside-old.txt", "x", AtLocal(EncodeDateTime(1970, 1, 2))},
+                    {"good/old.txt", "x", AtLocal(EncodeDateTime(1970, 1, 2))}});
   TDamagingWalker walker;
   walker.FailOpen = {{"bad", damage.Code}};
   FCheck.Walker = &walker;
@@ -227,8 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
         TDamageCase{1393, "\tディスク構造が壊れているため、読み取ることができません"}));
 
 TEST_F(FileErrorCheckFolderInfoTest, OrdinaryFolderFailuresAreNoDamage) {
-  MakeFile("denied/old.txt", EncodeDateTime(1970, 1, 2));
-  MakeDir("gone");
+  MakeTree(Root(), {{"denied/old.txt", "x", AtLocal(EncodeDateTime(1970, 1, 2))}, {"gone/"}});
   TDamagingWalker walker;
   walker.FailOpen = {{"denied", kErrorAccessDenied}, {"gone", kErrorPathNotFound}};
   FCheck.Walker = &walker;
@@ -240,9 +233,9 @@ TEST_F(FileErrorCheckFolderInfoTest, OrdinaryFolderFailuresAreNoDamage) {
 }
 
 TEST_F(FileErrorCheckFolderInfoTest, FailedReadInTheMiddleOfAFolderIsDamage) {
-  MakeFile("disk/a.txt", EncodeDateTime(2000, 1, 1));
-  MakeFile("disk/b.txt", EncodeDateTime(2000, 1, 1));
-  MakeFile("disk/c.txt", EncodeDateTime(2000, 1, 1));
+  MakeTree(Root(), {{"disk/a.txt", "x", AtLocal(EncodeDateTime(2000, 1, 1))},
+                    {"disk/b.txt", "x", AtLocal(EncodeDateTime(2000, 1, 1))},
+                    {"disk/c.txt", "x", AtLocal(EncodeDateTime(2000, 1, 1))}});
   struct stat st {};
   ASSERT_EQ(::stat(Path("disk").c_str(), &st), 0);
   TReadFailingWalker walker(static_cast<uint64_t>(st.st_ino), 1393);
@@ -257,8 +250,7 @@ TEST_F(FileErrorCheckFolderInfoTest, FailedReadInTheMiddleOfAFolderIsDamage) {
 }
 
 TEST_F(FileErrorCheckFolderInfoTest, EveryDamagedFolderIsRecordedAndTheLastOneIsShown) {
-  MakeDir("a");
-  MakeDir("b/deeper");
+  MakeTree(Root(), {{"a/"}, {"b/deeper/"}});
   TDamagingWalker walker;
   walker.FailOpen = {{"a", 54}, {"deeper", 1005}};
   FCheck.Walker = &walker;
@@ -275,7 +267,7 @@ TEST_F(FileErrorCheckFolderInfoTest, EveryDamagedFolderIsRecordedAndTheLastOneIs
 
 TEST_F(FileErrorCheckFolderInfoTest, StopRequestEndsTheWalkQuietly) {
   for (int i = 0; i < 10; ++i) {
-    MakeFile("d" + std::to_string(i) + "/old.txt", EncodeDateTime(1970, 1, 2));
+    MakeTree(Root(), {{"d" + std::to_string(i) + "/old.txt", "x", AtLocal(EncodeDateTime(1970, 1, 2))}});
   }
   TProgress progress;
   TDamagingWalker walker;

@@ -22,12 +22,15 @@
 namespace kiv {
 namespace {
 
+using test::At;
 using test::Lines;
+using test::Link;
+using test::MakeTree;
+using test::Mode;
 using test::SortedRelativeNames;
 
 namespace fs = std::filesystem;
 using test::TTempDir;
-using test::WriteBytes;
 
 // A walker that fails chosen calls: opening a named sub-folder, or reading after a number
 // of entries of a named folder; an optional hook runs on every entry read.
@@ -73,10 +76,6 @@ class FolderInfoTest : public ::testing::Test {
   }
 
   std::string Root() const { return FDir.Path().string(); }
-  void MakeDir(const std::string& relative) { fs::create_directories(FDir / relative); }
-  void MakeFile(const std::string& relative, const std::string& bytes = "data") {
-    WriteBytes(FDir / relative, bytes);
-  }
 
   TTempDir FDir;
   TBackupInfo FInfo;
@@ -88,11 +87,9 @@ class FolderInfoTest : public ::testing::Test {
 };
 
 TEST_F(FolderInfoTest, RootWithFilesOnlyGivesRootRecordsAndTheRootLine) {
-  MakeFile("plain.txt", "abc");
-  MakeFile(".hidden", "");
-  MakeFile("locked.txt", "12345");
-  ::chmod((FDir / "locked.txt").c_str(), 0444);
-  ASSERT_TRUE(test::SetMTime(FDir / "plain.txt", 1700000000, 123456789));
+  MakeTree(Root(), {{"plain.txt", "abc", At(1700000000, 123456789)},
+                    {".hidden", ""},
+                    {"locked.txt", "12345", Mode(0444)}});
 
   FScanner.GetInfo();
 
@@ -133,12 +130,7 @@ class FolderInfoDepthTest : public FolderInfoTest,
                             public ::testing::WithParamInterface<TDepthCase> {};
 
 TEST_P(FolderInfoDepthTest, SubFolderSwitchesChooseFilesAndFolderLines) {
-  MakeDir("a/b");
-  MakeDir("c");
-  MakeFile("f0");
-  MakeFile("a/f1");
-  MakeFile("a/f1b");
-  MakeFile("a/b/f2");
+  MakeTree(Root(), {{"c/"}, {"f0", "data"}, {"a/f1", "data"}, {"a/f1b", "data"}, {"a/b/f2", "data"}});
   FScanner.IsSubFolder = GetParam().IsSubFolder;
   FScanner.IsSubFolderList = GetParam().IsSubFolderList;
 
@@ -167,13 +159,12 @@ INSTANTIATE_TEST_SUITE_P(
         TDepthCase{false, false, {"f0"}, {}}));
 
 TEST_F(FolderInfoTest, LinkLoopsEndAndListEveryFileOnce) {
-  MakeDir("a/b");
-  MakeFile("top");
-  MakeFile("a/mid");
-  MakeFile("a/b/low");
-  fs::create_directory_symlink("..", FDir / "a/up");     // back to the root
-  fs::create_directory_symlink("../..", FDir / "a/b/root");
-  fs::create_directory_symlink(".", FDir / "a/b/self");
+  MakeTree(Root(), {{"top", "data"},
+                    {"a/mid", "data"},
+                    {"a/b/low", "data"},
+                    {"a/up", Link("..")},  // back to the root
+                    {"a/b/root", Link("../..")},
+                    {"a/b/self", Link(".")}});
 
   FScanner.GetInfo();
 
@@ -185,13 +176,10 @@ TEST_F(FolderInfoTest, LinkLoopsEndAndListEveryFileOnce) {
 
 TEST_F(FolderInfoTest, LinksElsewhereAreFollowedAndFileLinksCarryTheirTarget) {
   TTempDir outside;
-  fs::create_directories(outside.Path() / "photos");
-  WriteBytes(outside / "photos/p.jpg", "jpegdata");
-  WriteBytes(outside / "target.bin", "0123456789");
-  ASSERT_TRUE(test::SetMTime(outside / "target.bin", 1600000000, 5));
-  fs::create_directory_symlink(outside.Path() / "photos", FDir / "linked");
-  fs::create_symlink(outside.Path() / "target.bin", FDir / "file.lnk");
-  fs::create_symlink(FDir / "missing", FDir / "dangling");
+  MakeTree(outside.Path(), {{"photos/p.jpg", "jpegdata"}, {"target.bin", "0123456789", At(1600000000, 5)}});
+  MakeTree(Root(), {{"linked", Link(outside / "photos")},
+                    {"file.lnk", Link(outside / "target.bin")},
+                    {"dangling", Link(FDir / "missing")}});
 
   FScanner.GetInfo();
 
@@ -209,11 +197,10 @@ TEST_F(FolderInfoTest, LinksElsewhereAreFollowedAndFileLinksCarryTheirTarget) {
 }
 
 TEST_F(FolderInfoTest, UnreadableFolderIsRecordedSkippedAndTheScanGoesOn) {
-  MakeDir("a/secret/deeper");
-  MakeDir("z");
-  MakeFile("a/secret/hidden.txt");
-  MakeFile("a/before");
-  MakeFile("z/after");
+  MakeTree(Root(), {{"a/secret/deeper/"},
+                    {"a/secret/hidden.txt", "data"},
+                    {"a/before", "data"},
+                    {"z/after", "data"}});
   TFaultyWalker walker;
   walker.FailOpenName = "secret";
   walker.FailOpenCode = kErrorAccessDenied;
@@ -236,7 +223,7 @@ TEST_F(FolderInfoTest, MissingRootIsEmptyButAFileAsRootIsAnError) {
   FScanner.GetInfo();
   EXPECT_EQ(FFiles.Count() + FErrors.Count() + FFolders.Count() + FSkipped.Count(), 0);
 
-  MakeFile("plain");
+  MakeTree(Root(), {{"plain", "data"}});
   FScanner.Name = Root() + "/plain";
   FScanner.GetInfo();
   ASSERT_EQ(FErrors.Count(), 1);
@@ -257,12 +244,12 @@ TEST_P(FolderInfoBrokenTest, BrokenMediumEndsTheScanWithTheCheckMessage) {
   TFaultyWalker walker;
   std::string path;
   if (std::string(broken.Where) == "open") {
-    MakeDir("bad");
+    MakeTree(Root(), {{"bad/"}});
     walker.FailOpenName = "bad";
     walker.FailOpenCode = broken.Code;
     path = Root() + "/bad/";  // the listing of "bad" failed before its first entry
   } else {
-    MakeFile("only");
+    MakeTree(Root(), {{"only", "data"}});
     walker.FailReadAfter = 1;
     walker.FailReadCode = broken.Code;
     path = Root() + "/only";  // the failure names the entry read last
@@ -288,10 +275,7 @@ INSTANTIATE_TEST_SUITE_P(Codes, FolderInfoBrokenTest,
                                            TBrokenCase{"read", 54}));
 
 TEST_F(FolderInfoTest, NamesWithTabOrLineBreaksAreErrorRecords) {
-  MakeFile("ok");
-  MakeFile("a\tb");
-  MakeDir("line\nbreak");
-  MakeFile("line\nbreak/inside");
+  MakeTree(Root(), {{"ok", "data"}, {"a\tb", "data"}, {"line\nbreak/inside", "data"}});
 
   FScanner.GetInfo();
 
@@ -302,11 +286,12 @@ TEST_F(FolderInfoTest, NamesWithTabOrLineBreaksAreErrorRecords) {
 }
 
 TEST_F(FolderInfoTest, StopRequestEndsQuietlyWithTheRecordsSoFar) {
-  MakeDir("sub");
+  std::vector<test::TTreeItem> files;
   for (int i = 0; i < 20; ++i) {
-    MakeFile("f" + std::to_string(i));
-    MakeFile("sub/g" + std::to_string(i));
+    files.emplace_back("f" + std::to_string(i), "data");
+    files.emplace_back("sub/g" + std::to_string(i), "data");
   }
+  MakeTree(Root(), test::TTree(files));
   TProgress progress;
   TFaultyWalker walker;
   walker.OnEntry = [&progress](int reads) {
@@ -331,7 +316,9 @@ class TRecordingProgress : public TProgress {
 };
 
 TEST_F(FolderInfoTest, ProgressShowsEveryThirtiethFileAfterTheFirstThirty) {
-  for (int i = 0; i < 61; ++i) MakeFile("f" + std::to_string(i));
+  std::vector<test::TTreeItem> files;
+  for (int i = 0; i < 61; ++i) files.emplace_back("f" + std::to_string(i), "data");
+  MakeTree(Root(), test::TTree(files));
   TRecordingProgress progress;
   FScanner.Progress = &progress;
 
@@ -364,7 +351,7 @@ class TStopButtonProgress : public TProgress {
 };
 
 TEST_F(FolderInfoTest, FastFileCheckListsFromTheDatabaseWithoutTouchingTheDisk) {
-  MakeFile("on-disk");
+  MakeTree(Root(), {{"on-disk", "data"}});
   TFakeListing listing;
   TStopButtonProgress progress;
   FScanner.IsHighSpeedFileCheck = true;
@@ -402,7 +389,7 @@ TEST_F(FolderInfoTest, ZipDestinationIsReadOnlyWhenTheArchiveExists) {
   EXPECT_EQ(scanner.Listings, 0);
   EXPECT_EQ(FFiles.Count() + FFolders.Count(), 0);
 
-  MakeFile("Backup.zip", "PK");
+  MakeTree(Root(), {{"Backup.zip", "PK"}});
   scanner.GetInfo();
   EXPECT_EQ(scanner.Listings, 1);
   EXPECT_EQ(FFolders.Count(), 0);  // an archive has no folder lines
