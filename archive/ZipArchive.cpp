@@ -1,12 +1,8 @@
 #include "archive/ZipArchive.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <unordered_map>
@@ -131,13 +127,6 @@ void CentralHeader(std::string& out, const TZipMember& member) {
   }
 }
 
-struct TFdCloser {
-  int Fd;
-  ~TFdCloser() {
-    if (Fd >= 0) ::close(Fd);
-  }
-};
-
 z_stream* Stream(void* stream) { return static_cast<z_stream*>(stream); }
 
 }  // namespace
@@ -192,48 +181,32 @@ uint32_t MemberDosDateTime(TDateTime local) {
   return DateTimeToDosDateTime(local);
 }
 
-TZipArchive::TZipArchive() = default;
+TZipArchive::TZipArchive(TFileSystem& fileSystem) : FFs(fileSystem) {}
 
 TZipArchive::~TZipArchive() {
   if (FStream != nullptr) {
     deflateEnd(Stream(FStream));
     delete Stream(FStream);
   }
-  if (FFd >= 0) ::close(FFd);
 }
 
 void TZipArchive::FailRead() const { throw TKivError(std::string(kReadError) + "\r\n" + FPath); }
 
-void TZipArchive::FailSystem(const std::string& what, int err) const {
-  throw MakeSystemError(what, FPath, WindowsErrorCode(err));
+void TZipArchive::FailSystem(const std::string& what, int code) const {
+  throw MakeSystemError(what, FPath, code);
 }
 
 void TZipArchive::ReadAt(uint64_t offset, void* buffer, size_t size) {
-  auto* p = static_cast<char*>(buffer);
-  while (size > 0) {
-    const ssize_t done = ::pread(FFd, p, size, static_cast<off_t>(offset));
-    if (done < 0) {
-      if (errno == EINTR) continue;
-      FailSystem("zip ファイルの読み込みに失敗しました", errno);
-    }
-    if (done == 0) FailRead();
-    p += done;
-    offset += static_cast<uint64_t>(done);
-    size -= static_cast<size_t>(done);
+  size_t done = 0;
+  if (const int code = FFile->ReadAt(offset, buffer, size, done); code != 0) {
+    FailSystem("zip ファイルの読み込みに失敗しました", code);
   }
+  if (done < size) FailRead();
 }
 
 void TZipArchive::WriteAt(uint64_t offset, const void* buffer, size_t size) {
-  const auto* p = static_cast<const char*>(buffer);
-  while (size > 0) {
-    const ssize_t done = ::pwrite(FFd, p, size, static_cast<off_t>(offset));
-    if (done < 0) {
-      if (errno == EINTR) continue;
-      FailSystem("zip ファイルの書き込みに失敗しました", errno);
-    }
-    p += done;
-    offset += static_cast<uint64_t>(done);
-    size -= static_cast<size_t>(done);
+  if (const int code = FFile->WriteAt(offset, buffer, size); code != 0) {
+    FailSystem("zip ファイルの書き込みに失敗しました", code);
   }
 }
 
@@ -242,8 +215,9 @@ void TZipArchive::OpenUpdate(const std::string& path) { OpenExisting(path, true)
 
 void TZipArchive::OpenExisting(const std::string& path, bool isWrite) {
   FPath = path;
-  FFd = ::open(path.c_str(), (isWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC);
-  if (FFd < 0) FailSystem("zip ファイルを開けません", errno);
+  const int code =
+      FFs.OpenFile(path, isWrite ? TOpenMode::omReadWrite : TOpenMode::omRead, 0, FFile);
+  if (code != 0) FailSystem("zip ファイルを開けません", code);
   FIsWrite = isWrite;
   ReadDirectory();
 }
@@ -252,8 +226,8 @@ void TZipArchive::Create(const std::string& path) {
   FPath = path;
   // Private until its owner decides: it may be the plain working copy of an encrypted
   // archive (the zip step gives a finished archive its mode).
-  FFd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (FFd < 0) FailSystem("zip ファイルを作成できません", errno);
+  const int code = FFs.OpenFile(path, TOpenMode::omCreateReadWrite, 0600, FFile);
+  if (code != 0) FailSystem("zip ファイルを作成できません", code);
   FIsWrite = true;
   FMembers.clear();
   FDataEnd = 0;
@@ -261,9 +235,10 @@ void TZipArchive::Create(const std::string& path) {
 }
 
 void TZipArchive::ReadDirectory() {
-  struct stat st {};
-  if (::fstat(FFd, &st) != 0) FailSystem("zip ファイルを読み取れません", errno);
-  const uint64_t fileSize = static_cast<uint64_t>(st.st_size);
+  uint64_t fileSize = 0;
+  if (const int code = FFile->Size(fileSize); code != 0) {
+    FailSystem("zip ファイルを読み取れません", code);
+  }
   if (fileSize < 22) FailRead();
   // The end record sits in the last 22 bytes plus at most a 64 KiB comment.
   const uint64_t tailSize = std::min<uint64_t>(fileSize, 22 + 65535 + 20);
@@ -474,8 +449,8 @@ void TZipArchive::DeleteHeaders(const std::vector<std::string>& names) {
   }
   moveRun();
   FDataEnd = write;
-  if (::ftruncate(FFd, static_cast<off_t>(FDataEnd)) != 0) {
-    FailSystem("zip ファイルの書き込みに失敗しました", errno);
+  if (const int code = FFile->Truncate(FDataEnd); code != 0) {
+    FailSystem("zip ファイルの書き込みに失敗しました", code);
   }
   size_t kept = 0;
   for (size_t i = 0; i < FMembers.size(); ++i) {
@@ -489,21 +464,21 @@ void TZipArchive::DeleteHeaders(const std::vector<std::string>& names) {
 
 int TZipArchive::AddFile(const std::string& source, const std::string& name, uint32_t attr) {
   if (!FIsWrite) return kErrorAccessDenied;
-  const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return WindowsErrorCode(errno);
-  TFdCloser closer{fd};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return WindowsErrorCode(errno);
-  if (!S_ISREG(st.st_mode)) return kErrorAccessDenied;
+  std::unique_ptr<TRandomAccessFile> input;
+  if (const int code = FFs.OpenFile(source, TOpenMode::omRead, 0, input); code != 0) return code;
+  TFileStat st;
+  if (const int code = input->Stat(st); code != 0) return code;
+  if (st.Type != TFileType::ftFile) return kErrorAccessDenied;
 
   TZipMember member;
   member.Name = name;
   member.Method = 8;
   member.Flags = IsValidUtf8(name) ? kFlagUtf8 : 0;
-  member.DosDateTime = MemberDosDateTime(DateTimeFromTimespec(st.st_mtim));
+  member.DosDateTime = MemberDosDateTime(DateTimeFromTimespec(
+      timespec{static_cast<time_t>(st.MTimeSeconds), st.MTimeNanoseconds}));
   member.ExternalAttr = attr;
   member.LocalOffset = FDataEnd;
-  const bool isZip64 = static_cast<uint64_t>(st.st_size) >= kZip64FileSize;
+  const bool isZip64 = static_cast<uint64_t>(st.Size) >= kZip64FileSize;
 
   if (FStream == nullptr) {
     auto stream = std::make_unique<z_stream>();
@@ -522,23 +497,22 @@ int TZipArchive::AddFile(const std::string& source, const std::string& name, uin
   std::string out = LocalHeader(member, isZip64);
   const size_t headerSize = out.size();
   uint64_t written = 0;  // bytes of this member already in the file
-  std::string input(std::min<uint64_t>(kChunk, static_cast<uint64_t>(st.st_size) + 1), '\0');
+  std::string buffer(std::min<uint64_t>(kChunk, static_cast<uint64_t>(st.Size) + 1), '\0');
   uLong crc = crc32(0L, Z_NULL, 0);
   uint64_t compressed = 0;
   uint64_t size = 0;
   int result = 0;
   try {
     for (bool isEnd = false; !isEnd;) {
-      ssize_t got = ::read(fd, input.data(), input.size());
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        result = WindowsErrorCode(errno);
+      size_t got = 0;
+      if (const int code = input->ReadAt(size, buffer.data(), buffer.size(), got); code != 0) {
+        result = code;
         break;
       }
       isEnd = got == 0;
-      crc = crc32(crc, reinterpret_cast<const Bytef*>(input.data()), static_cast<uInt>(got));
+      crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer.data()), static_cast<uInt>(got));
       size += static_cast<uint64_t>(got);
-      z.next_in = reinterpret_cast<Bytef*>(input.data());
+      z.next_in = reinterpret_cast<Bytef*>(buffer.data());
       z.avail_in = static_cast<uInt>(got);
       do {
         const size_t before = out.size();
@@ -563,7 +537,7 @@ int TZipArchive::AddFile(const std::string& source, const std::string& name, uin
         out.clear();
       }
     }
-    if (result == 0 && size != static_cast<uint64_t>(st.st_size) && !isZip64 &&
+    if (result == 0 && size != static_cast<uint64_t>(st.Size) && !isZip64 &&
         size >= kZip64FileSize) {
       result = kErrorFileTooLarge;  // grew past 4 GiB while being read
     }
@@ -585,7 +559,7 @@ int TZipArchive::AddFile(const std::string& source, const std::string& name, uin
   }
   if (result != 0) {
     // Nothing of a failed member stays: the next one starts where this one began.
-    if (written > 0) (void)::ftruncate(FFd, static_cast<off_t>(FDataEnd));
+    if (written > 0) (void)FFile->Truncate(FDataEnd);
     return result;
   }
   FDataEnd += written;
@@ -609,9 +583,10 @@ std::string TZipArchive::ReadMember(int index) {
   // The sizes are the archive's word: the packed data must lie in the file before a
   // buffer is made for it, and the inflated buffer grows only with what the data really
   // gives, so a damaged size is refused instead of allocating gigabytes.
-  struct stat st {};
-  if (::fstat(FFd, &st) != 0) FailSystem("zip ファイルを読み取れません", errno);
-  const uint64_t fileSize = static_cast<uint64_t>(st.st_size);
+  uint64_t fileSize = 0;
+  if (const int code = FFile->Size(fileSize); code != 0) {
+    FailSystem("zip ファイルを読み取れません", code);
+  }
   if (offset > fileSize || member.CompressedSize > fileSize - offset) FailRead();
   std::string packed(member.CompressedSize, '\0');
   if (!packed.empty()) ReadAt(offset, packed.data(), packed.size());
@@ -656,27 +631,17 @@ std::string TZipArchive::ReadMember(int index) {
 
 void TZipArchive::ExtractToFile(int index, const std::string& dest) {
   const std::string data = ReadMember(index);
-  const int fd = ::open(dest.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) throw MakeSystemError("ファイルを作成できません", dest, WindowsErrorCode(errno));
-  TFdCloser closer{fd};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || ((st.st_mode & 07777) != 0600 && ::fchmod(fd, 0600) != 0)) {
-    throw MakeSystemError("ファイルを作成できません", dest, WindowsErrorCode(errno));
+  std::unique_ptr<TRandomAccessFile> file;
+  if (const int code = FFs.OpenFile(dest, TOpenMode::omCreateWriteOnly, 0600, file); code != 0) {
+    throw MakeSystemError("ファイルを作成できません", dest, code);
   }
-  size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw MakeSystemError("ファイルに書き込めません", dest, WindowsErrorCode(errno));
-    }
-    done += static_cast<size_t>(n);
+  if (const int code = file->WriteAt(0, data.data(), data.size()); code != 0) {
+    throw MakeSystemError("ファイルに書き込めません", dest, code);
   }
   TDateTime time = 0;
   if (TryDosDateTimeToDateTime(FMembers[static_cast<size_t>(index)].DosDateTime, time)) {
     const timespec when = DateTimeToTimespec(time);
-    const timespec times[2] = {when, when};
-    (void)::futimens(fd, times);
+    (void)file->SetFileTime(when.tv_sec, static_cast<int32_t>(when.tv_nsec));
   }
 }
 
@@ -698,8 +663,8 @@ std::string TZipArchive::ExtractToFolder(std::string_view name, const std::strin
     const size_t end = name.find_first_of(separators, start);
     path.append(name.substr(start, end == std::string_view::npos ? name.size() - start : end - start));
     if (end == std::string_view::npos) break;
-    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
-      throw MakeSystemError("フォルダを作成できません", path, WindowsErrorCode(errno));
+    if (const int code = FFs.CreateDir(path, 0700); code != 0 && code != kErrorFileExists) {
+      throw MakeSystemError("フォルダを作成できません", path, code);
     }
     path += '/';
     start = end + 1;
@@ -709,8 +674,8 @@ std::string TZipArchive::ExtractToFolder(std::string_view name, const std::strin
 }
 
 void TZipArchive::Close() {
-  if (FFd < 0) return;
-  const int fd = FFd;
+  if (!FFile) return;
+  const std::unique_ptr<TRandomAccessFile> file = std::move(FFile);
   if (FIsWrite) {
     std::string directory;
     directory.reserve(FMembers.size() * 80);
@@ -743,14 +708,13 @@ void TZipArchive::Close() {
     Put32(directory, static_cast<uint32_t>(std::min<uint64_t>(dirSize, kMax32)));
     Put32(directory, static_cast<uint32_t>(std::min<uint64_t>(dirOffset, kMax32)));
     Put16(directory, 0);
-    WriteAt(dirOffset, directory.data(), directory.size());
-    if (::ftruncate(fd, static_cast<off_t>(dirOffset + directory.size())) != 0 ||
-        ::fsync(fd) != 0) {
-      FailSystem("zip ファイルの書き込みに失敗しました", errno);
-    }
+    int code = file->WriteAt(dirOffset, directory.data(), directory.size());
+    if (code == 0) code = file->Truncate(dirOffset + directory.size());
+    if (code == 0) code = file->Sync();
+    if (code != 0) FailSystem("zip ファイルの書き込みに失敗しました", code);
   }
-  FFd = -1;
-  if (::close(fd) != 0 && FIsWrite) FailSystem("zip ファイルの書き込みに失敗しました", errno);
+  const int code = file->Close();
+  if (code != 0 && FIsWrite) FailSystem("zip ファイルの書き込みに失敗しました", code);
 }
 
 }  // namespace kiv

@@ -11,11 +11,13 @@
 // however many members go, so an incremental run costs one move of the archive at most.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/FileSystem.h"
 #include "settings/DateTime.h"
 
 namespace kiv {
@@ -58,7 +60,9 @@ uint32_t MemberDosDateTime(TDateTime local);
 
 class TZipArchive {
  public:
-  TZipArchive();
+  // Every file of the archive's steps (the archive, added sources, extracted members)
+  // goes through FileSystem.
+  explicit TZipArchive(TFileSystem& fileSystem = TFileSystem::Default());
   // Closes the file without writing a directory: an archive left unclosed after an error
   // is not to be trusted (callers write to a temporary name for that reason).
   ~TZipArchive();
@@ -127,9 +131,11 @@ class TZipArchive {
   // After the newest member was added: counts its separators and keeps the tables.
   void MemberAdded(const TZipMember& member);
   [[noreturn]] void FailRead() const;
-  [[noreturn]] void FailSystem(const std::string& what, int err) const;
+  // Code: the Windows code of the failure.
+  [[noreturn]] void FailSystem(const std::string& what, int code) const;
 
-  int FFd = -1;
+  TFileSystem& FFs;
+  std::unique_ptr<TRandomAccessFile> FFile;
   bool FIsWrite = false;
   std::string FPath;
   std::vector<TZipMember> FMembers;

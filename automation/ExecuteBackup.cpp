@@ -1,7 +1,6 @@
 #include "automation/ExecuteBackup.h"
 
 #include <algorithm>
-#include <filesystem>
 
 #include "engine/history/OverrideHistoryFolders.h"
 #include "engine/history/RemoveOverrideHistoryFolder.h"
@@ -29,17 +28,33 @@ std::string WithoutTrailingSeparator(std::string path) {
 }
 
 // The path with symbolic links resolved as far as it exists; the rest appended as written.
-std::filesystem::path Resolved(const std::string& path) {
-  std::error_code error;
-  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-  return std::filesystem::weakly_canonical(error ? std::filesystem::path(path) : absolute, error);
+std::string Resolved(const std::string& path, TFileSystem& fs) {
+  std::string resolved;
+  fs.ResolvePath(path, resolved);  // on failure the path as written
+  return resolved;
 }
 
-bool IsWithin(const std::filesystem::path& inner, const std::filesystem::path& outer) {
-  auto i = inner.begin();
-  for (auto o = outer.begin(); o != outer.end(); ++o, ++i) {
-    if (o->empty()) continue;  // a trailing separator
-    if (i == inner.end() || !SameName(i->string(), o->string())) return false;
+// The names of a path's folders: "/a//b/" -> "/", "a", "b". Empty parts (repeated or
+// trailing separators) name no folder.
+std::vector<std::string_view> PathParts(std::string_view path) {
+  std::vector<std::string_view> parts;
+  if (!path.empty() && path.front() == '/') parts.push_back(path.substr(0, 1));
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    if (end > start) parts.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+bool IsWithin(const std::string& inner, const std::string& outer) {
+  const std::vector<std::string_view> innerParts = PathParts(inner);
+  const std::vector<std::string_view> outerParts = PathParts(outer);
+  if (outerParts.size() > innerParts.size()) return false;
+  for (size_t k = 0; k < outerParts.size(); ++k) {
+    if (!SameName(innerParts[k], outerParts[k])) return false;
   }
   return true;
 }
@@ -160,9 +175,9 @@ std::string FileListDBFileName(const TRunOptions& options, const TInDirectContex
       context.SystemInfo->ProgramFolder());
 }
 
-bool FoldersOverlap(const std::string& a, const std::string& b) {
-  const std::filesystem::path ra = Resolved(a);
-  const std::filesystem::path rb = Resolved(b);
+bool FoldersOverlap(const std::string& a, const std::string& b, TFileSystem& fs) {
+  const std::string ra = Resolved(a, fs);
+  const std::string rb = Resolved(b, fs);
   return IsWithin(ra, rb) || IsWithin(rb, ra);
 }
 
@@ -221,13 +236,13 @@ bool TBackupRunner::CheckNestedDestinations(const std::vector<const TBackupInfo*
   // compare without ASCII case, as the duplicate check does: on the FAT and NTFS drives
   // backups often go to, two spellings are one folder, and on other drives a false alarm
   // costs a renamed folder while a missed one costs a backup.
-  std::vector<std::filesystem::path> targets;
+  std::vector<std::string> targets;
   for (const TBackupInfo* info : entries) {
     std::string target = WithoutTrailingSeparator(info->DestFolder);
     if (info->IsArchiver) {
       target = JoinFolderLine(target, GetInDirectFolder(info->ArchiverFileName, FContext));
     }
-    targets.push_back(Resolved(target));
+    targets.push_back(Resolved(target, FFs));
   }
   for (size_t i = 0; i < entries.size(); ++i) {
     for (size_t j = 0; j < entries.size(); ++j) {
@@ -240,7 +255,7 @@ bool TBackupRunner::CheckNestedDestinations(const std::vector<const TBackupInfo*
       if (!isOneArchive && !ClearsItsDestination(outer)) continue;
       Fail(result, isOneArchive ? beDuplicateArchiverFileName : beDuplicateDestFolder,
            isOneArchive ? "圧縮ファイル名が重なっています" : "バックアップ先フォルダが重なっています",
-           targets[i].string() + " / " + targets[j].string());
+           targets[i] + " / " + targets[j]);
       return false;
     }
   }
@@ -294,7 +309,7 @@ bool TBackupRunner::CheckEntry(TBackupInfo& info, const TRunSwitches& switches,
   }
   // Mirroring between nested folders would delete the user's own files; copying into a
   // folder inside the source would back up the backup again on every run.
-  if (FoldersOverlap(info.SourceFolder, info.DestFolder)) {
+  if (FoldersOverlap(info.SourceFolder, info.DestFolder, FFs)) {
     Fail(result, beDuplicateDestFolder, "バックアップ元とバックアップ先のフォルダが重なっています",
          info.SourceFolder + " / " + info.DestFolder);
     return false;

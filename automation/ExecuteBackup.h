@@ -133,7 +133,7 @@ std::string FileListDBFileName(const TRunOptions& options, const TInDirectContex
 
 // True when one of the two folders is the other or lies inside it, after resolving
 // symbolic links of the parts that exist. Mirroring between nested folders would delete
-// the user's own files.
-bool FoldersOverlap(const std::string& a, const std::string& b);
+// the user's own files. The links are read through Fs.
+bool FoldersOverlap(const std::string& a, const std::string& b, TFileSystem& fs);
 
 }  // namespace kiv

@@ -1,33 +1,16 @@
 #pragma once
-// The one place where the cipher touches files: an open file descriptor with positional
-// reads and writes, used to stream files through the cipher in fixed-size chunks so that
-// any size is processed in constant memory with 64-bit offsets.
-
-#include <sys/types.h>
+// The one place where the cipher touches files: an open file (TFileSystem::OpenFile) with
+// positional reads and writes, used to stream files through the cipher in fixed-size
+// chunks so that any size is processed in constant memory with 64-bit offsets.
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "platform/FileSystem.h"
+
 namespace kiv {
-
-// What fstat says of an open file: enough to give a copy the source's mode and time, and
-// to tell whether the file changed between two looks at it.
-struct TCipherFileStatus {
-  int64_t Size = 0;
-  int64_t MTimeSeconds = 0;
-  int64_t MTimeNanoseconds = 0;
-  int64_t CTimeSeconds = 0;
-  int64_t CTimeNanoseconds = 0;
-  uint32_t Mode = 0;
-
-  // Same size, last-write and status-change time: the same version of the contents.
-  bool IsSameVersion(const TCipherFileStatus& other) const {
-    return Size == other.Size && MTimeSeconds == other.MTimeSeconds &&
-           MTimeNanoseconds == other.MTimeNanoseconds && CTimeSeconds == other.CTimeSeconds &&
-           CTimeNanoseconds == other.CTimeNanoseconds;
-  }
-};
 
 enum class TCipherFileMode {
   cfRead,       // existing file, read only
@@ -37,12 +20,13 @@ enum class TCipherFileMode {
 
 class TCipherFile {
  public:
-  // Opens Path. Throws TSystemError (Windows-numbered code) when it cannot be opened or is
-  // a folder. Permissions (cfCreate only): when not 0, the permission bits the file has
-  // from its open on, whether it is new or replaced, so that a plain file meant for its
-  // owner alone is never readable by others while it is written; 0: a new file gets 0666
-  // less the umask and a replaced one keeps its bits.
-  TCipherFile(const std::string& path, TCipherFileMode mode, uint32_t permissions = 0);
+  // Opens Path through FileSystem. Throws TSystemError (Windows-numbered code) when it
+  // cannot be opened or is a folder. Permissions (cfCreate only): when not 0, the
+  // permission bits the file has from its open on, whether it is new or replaced, so that
+  // a plain file meant for its owner alone is never readable by others while it is
+  // written; 0: a new file gets 0666 less the umask and a replaced one keeps its bits.
+  TCipherFile(TFileSystem& fileSystem, const std::string& path, TCipherFileMode mode,
+              uint32_t permissions = 0);
   // Closes silently; call Close() to learn about a failing close of a written file.
   ~TCipherFile();
   TCipherFile(const TCipherFile&) = delete;
@@ -51,8 +35,9 @@ class TCipherFile {
   const std::string& Path() const { return FPath; }
   // Size at the time of the call. Throws TSystemError when the file cannot be examined.
   int64_t Size() const;
-  // Status at the time of the call. Throws TSystemError when the file cannot be examined.
-  TCipherFileStatus Status() const;
+  // Status at the time of the call (IsSameVersion tells two apart). Throws TSystemError
+  // when the file cannot be examined.
+  TFileStat Status() const;
   // True for a regular file (not a device, pipe or socket).
   bool IsRegular() const { return FIsRegular; }
 
@@ -67,21 +52,21 @@ class TCipherFile {
   // earlier), the time cut to the 2-second resolution of the packed date-times the suite's
   // copies keep (local time). Both are tried; returns 0 or the Windows code of the first
   // that the file system refused (FAT refuses many modes). Never throws.
-  int CopyTimeAndModeFrom(const TCipherFileStatus& source);
+  int CopyTimeAndModeFrom(const TFileStat& source);
   // Closes the file. Throws TSystemError "File Write Error" when the close reports a
   // failure (delayed write errors). Idempotent.
   void Close();
 
   // True when both paths name the same existing file (same device and inode, links
   // followed). False when either does not exist.
-  static bool IsSameFile(const std::string& a, const std::string& b);
+  static bool IsSameFile(TFileSystem& fileSystem, const std::string& a, const std::string& b);
   // Removes a file left half-written by a failed transformation; only regular files are
   // removed, so a device given as destination is never unlinked. Never throws.
-  static void RemovePartial(const std::string& path);
+  static void RemovePartial(TFileSystem& fileSystem, const std::string& path);
 
  private:
   std::string FPath;
-  int FHandle = -1;
+  std::unique_ptr<TRandomAccessFile> FFile;
   bool FIsRegular = false;
 };
 

@@ -25,8 +25,8 @@ static_assert(kChunkSize % kBlowfishBlockSize == 0);
 
 constexpr char kReadError[] = "File Read Error";
 constexpr char kWriteError[] = "File Write Error";
-// Windows codes for a stream that ends early, fails to read, or fails to write.
-constexpr int kErrorHandleEof = 38;
+// Windows codes for a stream that fails to read, fails to write or to seek (one that ends
+// early gives kErrorHandleEof).
 constexpr int kErrorReadFault = 30;
 constexpr int kErrorWriteFault = 29;
 constexpr int kErrorSeek = 25;
@@ -119,7 +119,7 @@ class TCipherManager::TChain {
   uint8_t FFeedback[kBlowfishBlockSize];
 };
 
-TCipherManager::TCipherManager() = default;
+TCipherManager::TCipherManager(TFileSystem& fileSystem) : FFs(fileSystem) {}
 TCipherManager::~TCipherManager() { explicit_bzero(FInitialVector, sizeof FInitialVector); }
 
 void TCipherManager::SetAlgorithm(const std::string& name) {
@@ -182,10 +182,10 @@ void TCipherManager::TransformFile(const std::string& source, const std::string&
   // On Linux names are case-sensitive, so "the same file" is decided by identity rather
   // than by comparing names without case; links to the source count as the source too,
   // which keeps the truncating open of a separate destination away from the source.
-  const bool inPlace = dest.empty() || dest == source || TCipherFile::IsSameFile(source, dest);
+  const bool inPlace = dest.empty() || dest == source || TCipherFile::IsSameFile(FFs, source, dest);
   if (inPlace) {
     try {
-      TCipherFile file(source, TCipherFileMode::cfReadWrite);
+      TCipherFile file(FFs, source, TCipherFileMode::cfReadWrite);
       Pump(chain, file.Size(),
            [&](int64_t offset, char* buffer, size_t count) { return file.ReadAt(offset, buffer, count); },
            [&](int64_t offset, const char* buffer, size_t count) { file.WriteAt(offset, buffer, count); });
@@ -200,15 +200,15 @@ void TCipherManager::TransformFile(const std::string& source, const std::string&
 
   std::optional<TCipherFile> output;
   try {
-    TCipherFile input(source, TCipherFileMode::cfRead);
-    TCipherFileStatus opened = input.Status();
+    TCipherFile input(FFs, source, TCipherFileMode::cfRead);
+    TFileStat opened = input.Status();
     const int64_t total = opened.Size;
-    output.emplace(dest, TCipherFileMode::cfCreate, FDestPermissions);
+    output.emplace(FFs, dest, TCipherFileMode::cfCreate, FDestPermissions);
     if (FDestPermissions != 0) opened.Mode = (opened.Mode & ~07777u) | FDestPermissions;
     Pump(chain, total,
          [&](int64_t offset, char* buffer, size_t count) { return input.ReadAt(offset, buffer, count); },
          [&](int64_t offset, const char* buffer, size_t count) { output->WriteAt(offset, buffer, count); });
-    if (input.IsRegular() && !input.Status().IsSameVersion(opened)) {
+    if (input.IsRegular() && !IsSameVersion(opened, input.Status())) {
       throw TSystemError("Source changed while it was read", kErrorSharingViolation);
     }
     output->Truncate(total);
@@ -218,7 +218,7 @@ void TCipherManager::TransformFile(const std::string& source, const std::string&
   } catch (...) {
     if (output) {
       output.reset();
-      TCipherFile::RemovePartial(dest);
+      TCipherFile::RemovePartial(FFs, dest);
     }
     ResetProgressAfterFailure();
     throw;

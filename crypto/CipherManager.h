@@ -16,6 +16,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/FileSystem.h"
+
 namespace kiv {
 
 // Stored by ordinal: keep the order. Only cmCBC and cmCTS are implemented.
@@ -40,7 +42,8 @@ class TBlowfish;
 
 class TCipherManager {
  public:
-  TCipherManager();
+  // Files are read and written through FileSystem.
+  explicit TCipherManager(TFileSystem& fileSystem = TFileSystem::Default());
   ~TCipherManager();
   // Holds a key schedule: one owner only.
   TCipherManager(const TCipherManager&) = delete;
@@ -118,6 +121,7 @@ class TCipherManager {
   void Progress(int64_t current, int64_t maximal) const;
   void ResetProgressAfterFailure() const noexcept;
 
+  TFileSystem& FFs;
   std::string FAlgorithm = "Blowfish";
   TCipherMode FMode = cmCBC;
   TCipherProgressEvent FOnProgress;

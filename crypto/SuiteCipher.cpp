@@ -21,25 +21,28 @@ constexpr char kProgramKeyVariable[] = "KIVBACKUP_PROGRAM_KEY";
 
 }  // namespace
 
-std::unique_ptr<TCipherManager> CreateCipherManager(const std::string& key) {
-  auto manager = std::make_unique<TCipherManager>();
+std::unique_ptr<TCipherManager> CreateCipherManager(const std::string& key,
+                                                    TFileSystem& fileSystem) {
+  auto manager = std::make_unique<TCipherManager>(fileSystem);
   manager->SetAlgorithm("Blowfish");
   manager->SetMode(cmCBC);
   manager->InitKey(Utf8ToCp932(key));
   return manager;
 }
 
-void CipherEncodeFile(const std::string& source, const std::string& dest, const std::string& key) {
-  CreateCipherManager(key)->EncodeFile(source, dest);
+void CipherEncodeFile(const std::string& source, const std::string& dest, const std::string& key,
+                      TFileSystem& fileSystem) {
+  CreateCipherManager(key, fileSystem)->EncodeFile(source, dest);
 }
 
-void CipherDecodeFile(const std::string& source, const std::string& dest, const std::string& key) {
-  CreateCipherManager(key)->DecodeFile(source, dest);
+void CipherDecodeFile(const std::string& source, const std::string& dest, const std::string& key,
+                      TFileSystem& fileSystem) {
+  CreateCipherManager(key, fileSystem)->DecodeFile(source, dest);
 }
 
 void CipherDecodeFileToPrivate(const std::string& source, const std::string& dest,
-                               const std::string& key) {
-  const auto manager = CreateCipherManager(key);
+                               const std::string& key, TFileSystem& fileSystem) {
+  const auto manager = CreateCipherManager(key, fileSystem);
   manager->SetDestPermissions(0600);
   manager->DecodeFile(source, dest);
 }

@@ -10,17 +10,22 @@
 
 namespace kiv {
 
-// New manager, Algorithm "Blowfish", Mode cmCBC, keyed with Key (UTF-8, converted to CP932).
-std::unique_ptr<TCipherManager> CreateCipherManager(const std::string& key);
+// New manager, Algorithm "Blowfish", Mode cmCBC, keyed with Key (UTF-8, converted to CP932),
+// its files read and written through FileSystem.
+std::unique_ptr<TCipherManager> CreateCipherManager(
+    const std::string& key, TFileSystem& fileSystem = TFileSystem::Default());
 
 // Encrypt / decrypt a file into Dest (Dest equal to Source, or empty: in place).
 // Throw TSystemError / TKivError on failure.
-void CipherEncodeFile(const std::string& source, const std::string& dest, const std::string& key);
-void CipherDecodeFile(const std::string& source, const std::string& dest, const std::string& key);
+void CipherEncodeFile(const std::string& source, const std::string& dest, const std::string& key,
+                      TFileSystem& fileSystem = TFileSystem::Default());
+void CipherDecodeFile(const std::string& source, const std::string& dest, const std::string& key,
+                      TFileSystem& fileSystem = TFileSystem::Default());
 // Decrypts Source into a separate Dest that is its owner's alone (0600) from the moment it
 // is opened, whatever Source's permission bits: for plain working copies.
 void CipherDecodeFileToPrivate(const std::string& source, const std::string& dest,
-                               const std::string& key);
+                               const std::string& key,
+                               TFileSystem& fileSystem = TFileSystem::Default());
 
 // Text <-> Base64 of its encrypted CP932 bytes. Empty stays empty.
 std::string CipherEncodeString(const std::string& text, const std::string& key);

@@ -121,8 +121,9 @@ void TMemorySavingLog::Close() {
     FStream.reset();
     throw;
   }
-  if (std::fclose(FStream.release()) != 0) {
-    throw MakeSystemError("ログファイルに書き込めません", LogFileName(), WindowsErrorCode(errno));
+  const std::unique_ptr<TAppendFile> stream = std::move(FStream);
+  if (const int code = stream->Close(); code != 0) {
+    throw MakeSystemError("ログファイルに書き込めません", LogFileName(), code);
   }
 }
 
@@ -133,26 +134,25 @@ void TMemorySavingLog::CreateLogFile() {
 
 void TMemorySavingLog::OpenStream() {
   // Append mode: every write lands at the end, whatever was read before it.
-  std::FILE* file = std::fopen(LogFileName().c_str(), "a+b");
-  if (file == nullptr) {
-    throw MakeSystemError("ログファイルが開けません", LogFileName(), WindowsErrorCode(errno));
+  if (const int code = FileSystem().OpenAppendFile(LogFileName(), FStream); code != 0) {
+    throw MakeSystemError("ログファイルが開けません", LogFileName(), code);
   }
-  FStream.reset(file);
 }
 
 void TMemorySavingLog::PrepareForAppend() {
   const auto fileSize = [this]() -> long {
-    if (std::fseek(FStream.get(), 0, SEEK_END) != 0) {
-      throw MakeSystemError("ログファイルが開けません", LogFileName(), WindowsErrorCode(errno));
+    uint64_t size = 0;
+    if (const int code = FStream->Size(size); code != 0) {
+      throw MakeSystemError("ログファイルが開けません", LogFileName(), code);
     }
-    return std::ftell(FStream.get());
+    return static_cast<long>(size);
   };
   const auto readAt = [this](long offset, size_t count) {
     std::string bytes(count, '\0');
-    if (std::fseek(FStream.get(), offset, SEEK_SET) != 0 ||
-        std::fread(bytes.data(), 1, count, FStream.get()) != count) {
-      throw MakeSystemError("ログファイルが開けません", LogFileName(), WindowsErrorCode(errno));
-    }
+    size_t done = 0;
+    int code = FStream->ReadAt(static_cast<uint64_t>(offset), bytes.data(), count, done);
+    if (code == 0 && done != count) code = kErrorHandleEof;
+    if (code != 0) throw MakeSystemError("ログファイルが開けません", LogFileName(), code);
     return bytes;
   };
 
@@ -201,11 +201,10 @@ void TMemorySavingLog::WriteBytes(const std::string& bytes) {
   if (!FStream) {
     throw std::logic_error("the log has no open record");
   }
-  // Flushed at once: lines of a run that is killed later are already in the file.
-  if (std::fseek(FStream.get(), 0, SEEK_END) != 0 ||
-      std::fwrite(bytes.data(), 1, bytes.size(), FStream.get()) != bytes.size() ||
-      std::fflush(FStream.get()) != 0) {
-    throw MakeSystemError("ログファイルに書き込めません", LogFileName(), WindowsErrorCode(errno));
+  // Written at once, unbuffered: lines of a run that is killed later are already in the
+  // file.
+  if (const int code = FStream->Write(bytes); code != 0) {
+    throw MakeSystemError("ログファイルに書き込めません", LogFileName(), code);
   }
 }
 

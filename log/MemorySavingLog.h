@@ -19,7 +19,6 @@
 // (except once, when a file not in UTF-16 LE is converted before the first append,
 // which goes through the whole-file replacement of TBackupLog).
 
-#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -57,10 +56,6 @@ class TMemorySavingLog : public TBackupLog {
   void ReadLogData(const TLogLines& lines, const TLogRecord& record) override;
 
  private:
-  struct TFileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-  };
-
   void CreateLogFile();
   void OpenStream();
   // Makes the file ready for UTF-16 LE lines at its end: header in an empty file,
@@ -69,7 +64,8 @@ class TMemorySavingLog : public TBackupLog {
   void WriteBytes(const std::string& bytes);
   void WriteLine(const std::string& utf8);
 
-  std::unique_ptr<std::FILE, TFileCloser> FStream;
+  // Opened through FileSystem(); an open record holds it.
+  std::unique_ptr<TAppendFile> FStream;
 };
 
 }  // namespace kiv

@@ -23,6 +23,7 @@ constexpr int kErrorWriteProtect = 19;
 constexpr int kErrorNotReady = 21;
 constexpr int kErrorSharingViolation = 32;
 constexpr int kErrorLockViolation = 33;
+constexpr int kErrorHandleEof = 38;
 constexpr int kErrorNotSupported = 50;
 constexpr int kErrorBadNetPath = 53;
 constexpr int kErrorNetNameDeleted = 64;

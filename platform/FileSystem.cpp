@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <string_view>
@@ -87,6 +88,8 @@ void FillStat(const std::string& path, const struct stat& st, TFileStat& out) {
   out.Size = static_cast<int64_t>(st.st_size);
   out.MTimeSeconds = static_cast<int64_t>(st.st_mtim.tv_sec);
   out.MTimeNanoseconds = static_cast<int32_t>(st.st_mtim.tv_nsec);
+  out.CTimeSeconds = static_cast<int64_t>(st.st_ctim.tv_sec);
+  out.CTimeNanoseconds = static_cast<int32_t>(st.st_ctim.tv_nsec);
   out.Mode = static_cast<uint32_t>(st.st_mode);
   out.Device = static_cast<uint64_t>(st.st_dev);
   out.Inode = static_cast<uint64_t>(st.st_ino);
@@ -499,18 +502,16 @@ namespace kiv {
 
 namespace {
 
-// True when the file behind the descriptor is still the version St described: same size,
-// last-write and status-change time. The status-change time also moves for a write that
-// restores the old last-write time, as a program that hides its changes would.
+// 0 when the file behind the descriptor is still the version St described
+// (IsSameVersion), else 32.
 int CheckUnchanged(int fd, const struct stat& st) {
   struct stat now {};
   if (::fstat(fd, &now) != 0) return LastError();
-  const auto same = [](const timespec& a, const timespec& b) {
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-  };
-  const bool isSame = now.st_size == st.st_size && same(now.st_mtim, st.st_mtim) &&
-                      same(now.st_ctim, st.st_ctim);
-  return isSame ? 0 : kErrorSharingViolation;
+  TFileStat earlier;
+  TFileStat later;
+  FillStat(std::string(), st, earlier);
+  FillStat(std::string(), now, later);
+  return IsSameVersion(earlier, later) ? 0 : kErrorSharingViolation;
 }
 
 // Source opened for reading, its status when it was opened, and the destination opened
@@ -641,6 +642,173 @@ int TLinuxFileSystem::SyncFileSystem(const std::string& path) {
   TFileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!file.IsOpen()) return LastError();
   return ::syncfs(file.Get()) == 0 ? 0 : LastError();
+}
+
+}  // namespace kiv
+
+namespace kiv {
+
+bool IsSameVersion(const TFileStat& earlier, const TFileStat& later) {
+  return earlier.Size == later.Size && earlier.MTimeSeconds == later.MTimeSeconds &&
+         earlier.MTimeNanoseconds == later.MTimeNanoseconds &&
+         earlier.CTimeSeconds == later.CTimeSeconds &&
+         earlier.CTimeNanoseconds == later.CTimeNanoseconds;
+}
+
+std::string NormalPath(const std::string& path) {
+  std::string text = std::filesystem::path(path).lexically_normal().string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
+}
+
+int TLinuxFileSystem::ResolvePath(const std::string& path, std::string& resolved) {
+  std::error_code error;
+  std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  if (error) absolute = path;
+  const std::filesystem::path result = std::filesystem::weakly_canonical(absolute, error);
+  if (error) {
+    resolved = path;
+    return WindowsErrorCode(error.value());
+  }
+  resolved = result.string();
+  return 0;
+}
+
+namespace {
+
+int ReadAllAt(int fd, uint64_t offset, void* buffer, size_t size, size_t& done) {
+  done = 0;
+  auto* p = static_cast<char*>(buffer);
+  while (done < size) {
+    const ssize_t n = ::pread(fd, p + done, size - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return LastError();
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+int SizeOf(int fd, uint64_t& size) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return LastError();
+  size = static_cast<uint64_t>(st.st_size);
+  return 0;
+}
+
+class TLinuxRandomAccessFile : public TRandomAccessFile {
+ public:
+  TLinuxRandomAccessFile(const std::string& path, int fd) : TRandomAccessFile(path), FFile(fd) {}
+
+  int ReadAt(uint64_t offset, void* buffer, size_t size, size_t& done) override {
+    return ReadAllAt(FFile.Get(), offset, buffer, size, done);
+  }
+  int WriteAt(uint64_t offset, const void* buffer, size_t size) override {
+    const auto* p = static_cast<const char*>(buffer);
+    while (size > 0) {
+      const ssize_t n = ::pwrite(FFile.Get(), p, size, static_cast<off_t>(offset));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return LastError();
+      }
+      if (n == 0) return WindowsErrorCode(ENOSPC);
+      p += n;
+      offset += static_cast<uint64_t>(n);
+      size -= static_cast<size_t>(n);
+    }
+    return 0;
+  }
+  int Size(uint64_t& size) override { return SizeOf(FFile.Get(), size); }
+  int Stat(TFileStat& stat) override {
+    struct stat st {};
+    if (::fstat(FFile.Get(), &st) != 0) return LastError();
+    FillStat(Path(), st, stat);
+    return 0;
+  }
+  int Truncate(uint64_t size) override {
+    return ::ftruncate(FFile.Get(), static_cast<off_t>(size)) == 0 ? 0 : LastError();
+  }
+  int Sync() override { return ::fsync(FFile.Get()) == 0 ? 0 : LastError(); }
+  int SetMode(uint32_t mode) override {
+    return ::fchmod(FFile.Get(), mode & 07777) == 0 ? 0 : LastError();
+  }
+  int SetFileTime(int64_t seconds, int32_t nanoseconds) override {
+    if (nanoseconds < 0 || nanoseconds > 999999999) return kErrorInvalidParameter;
+    const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(seconds), nanoseconds}};
+    return ::futimens(FFile.Get(), times) == 0 ? 0 : LastError();
+  }
+  int Close() override {
+    if (!FFile.IsOpen()) return 0;
+    // Linux releases the descriptor even when close reports an error, so no retry.
+    return FFile.Close() == 0 || errno == EINTR ? 0 : LastError();
+  }
+
+ private:
+  TFileDescriptor FFile;
+};
+
+class TLinuxAppendFile : public TAppendFile {
+ public:
+  TLinuxAppendFile(const std::string& path, int fd) : TAppendFile(path), FFile(fd) {}
+
+  int Write(std::string_view bytes) override { return WriteAll(FFile.Get(), bytes); }
+  int ReadAt(uint64_t offset, void* buffer, size_t size, size_t& done) override {
+    return ReadAllAt(FFile.Get(), offset, buffer, size, done);
+  }
+  int Size(uint64_t& size) override { return SizeOf(FFile.Get(), size); }
+  int Sync() override { return ::fsync(FFile.Get()) == 0 ? 0 : LastError(); }
+  int Close() override {
+    if (!FFile.IsOpen()) return 0;
+    return FFile.Close() == 0 || errno == EINTR ? 0 : LastError();
+  }
+
+ private:
+  TFileDescriptor FFile;
+};
+
+}  // namespace
+
+int TLinuxFileSystem::OpenFile(const std::string& path, TOpenMode mode, uint32_t permissions,
+                               std::unique_ptr<TRandomAccessFile>& file) {
+  file.reset();
+  int flags = O_CLOEXEC;
+  switch (mode) {
+    case TOpenMode::omRead: flags |= O_RDONLY; break;
+    case TOpenMode::omReadWrite: flags |= O_RDWR; break;
+    case TOpenMode::omCreateReadWrite: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+    case TOpenMode::omCreateWriteOnly: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
+  }
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), flags, permissions != 0 ? permissions : 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return LastError();
+  auto opened = std::make_unique<TLinuxRandomAccessFile>(path, fd);
+  const bool isCreate = mode == TOpenMode::omCreateReadWrite || mode == TOpenMode::omCreateWriteOnly;
+  if (isCreate && permissions != 0) {
+    // An emptied file keeps its old bits through O_TRUNC: give it those asked for.
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return LastError();
+    if (S_ISREG(st.st_mode) && (st.st_mode & 07777) != permissions &&
+        ::fchmod(fd, permissions) != 0) {
+      return LastError();
+    }
+  }
+  file = std::move(opened);
+  return 0;
+}
+
+int TLinuxFileSystem::OpenAppendFile(const std::string& path, std::unique_ptr<TAppendFile>& file) {
+  file.reset();
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return LastError();
+  file = std::make_unique<TLinuxAppendFile>(path, fd);
+  return 0;
 }
 
 }  // namespace kiv

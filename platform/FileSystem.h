@@ -9,12 +9,13 @@
 // returns an int: 0 on success, else the Windows code of the failure, so that per-file
 // failures of a run can become error records without exceptions.
 //
-// Threads: the Linux implementation keeps no state, so every call may be made from several
-// threads at once (the copy step copies on worker threads); a wrapper that keeps state of
-// its own guards it.
+// Threads: every TFileSystem method may be called from several threads at once; a wrapper
+// that keeps state of its own guards it. An open file (TRandomAccessFile, TAppendFile)
+// belongs to one thread at a time: each worker opens its own.
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,8 @@ struct TFileStat {
   int64_t Size = 0;
   int64_t MTimeSeconds = 0;      // last-write time, seconds since 1970-01-01 UTC
   int32_t MTimeNanoseconds = 0;  // 0..999999999
+  int64_t CTimeSeconds = 0;      // status-change time, same form
+  int32_t CTimeNanoseconds = 0;
   uint32_t Mode = 0;             // st_mode: type and permission bits
   uint64_t Device = 0;           // st_dev: which mounted file system holds it
   uint64_t Inode = 0;
@@ -38,6 +41,81 @@ struct TFileStat {
   bool IsSymlink = false;
   bool IsReadOnly = false;
   bool IsHidden = false;
+};
+
+// True when two looks at one file saw the same version of its contents: same size,
+// last-write and status-change time. The status-change time also moves for a write that
+// restores the old last-write time, as a program that hides its changes would. The one
+// change test of every reader that must not mix two versions (copies, cipher transforms).
+bool IsSameVersion(const TFileStat& earlier, const TFileStat& later);
+
+// How OpenFile opens a file.
+enum class TOpenMode {
+  omRead,             // an existing file, read only
+  omReadWrite,        // an existing file, read and written in place
+  omCreateReadWrite,  // created, or an existing file emptied; read and written
+  omCreateWriteOnly   // created, or an existing file emptied; written only (a file whose
+                      // owner may write but not read it, a pipe without a reader yet)
+};
+
+// An open file read and written at positions, with 64-bit offsets. One object belongs to
+// one thread at a time; different objects may be used on different threads at once.
+// Every call returns 0 or the Windows code of the failure. The destructor closes silently:
+// call Close to learn of a failing close of a written file.
+class TRandomAccessFile {
+ public:
+  virtual ~TRandomAccessFile() = default;
+  const std::string& Path() const { return FPath; }
+
+  // Reads up to Size bytes at Offset, retrying short reads; Done is less than Size only at
+  // the end of the file.
+  virtual int ReadAt(uint64_t offset, void* buffer, size_t size, size_t& done) = 0;
+  // Writes all Size bytes at Offset (a device that takes nothing more gives 112).
+  virtual int WriteAt(uint64_t offset, const void* buffer, size_t size) = 0;
+  // The size now.
+  virtual int Size(uint64_t& size) = 0;
+  // Status of the open file now (as Stat of its path, which may have gone meanwhile).
+  virtual int Stat(TFileStat& stat) = 0;
+  // Cuts or extends the file to Size bytes.
+  virtual int Truncate(uint64_t size) = 0;
+  // Flushes the file's data and metadata to its device.
+  virtual int Sync() = 0;
+  // Permission bits (mode & 07777) and last-write time of the open file.
+  virtual int SetMode(uint32_t mode) = 0;
+  virtual int SetFileTime(int64_t seconds, int32_t nanoseconds) = 0;
+  // Closes; a late write error shows here. Later calls return 0 and do nothing.
+  virtual int Close() = 0;
+
+ protected:
+  explicit TRandomAccessFile(std::string path) : FPath(std::move(path)) {}
+
+ private:
+  std::string FPath;
+};
+
+// A file opened for appending: every Write lands at its end, whatever another process
+// appended meanwhile. Reads look at what is already there. One object belongs to one
+// thread at a time. Calls return 0 or the Windows code; the destructor closes silently.
+class TAppendFile {
+ public:
+  virtual ~TAppendFile() = default;
+  const std::string& Path() const { return FPath; }
+
+  // Appends all of Bytes.
+  virtual int Write(std::string_view bytes) = 0;
+  // Reads up to Size bytes at Offset; Done is less than Size only at the end of the file.
+  virtual int ReadAt(uint64_t offset, void* buffer, size_t size, size_t& done) = 0;
+  virtual int Size(uint64_t& size) = 0;
+  // Flushes what was appended to the device.
+  virtual int Sync() = 0;
+  // Closes; a late write error shows here. Later calls return 0 and do nothing.
+  virtual int Close() = 0;
+
+ protected:
+  explicit TAppendFile(std::string path) : FPath(std::move(path)) {}
+
+ private:
+  std::string FPath;
 };
 
 struct TDirEntry {
@@ -51,6 +129,10 @@ class TFileSystem {
 
   // The process-wide Linux implementation.
   static TFileSystem& Default();
+
+  // Every method below may be called from several threads at once (the copy step copies
+  // on worker threads, the scan worker reads folders beside the run); calls on one path
+  // from two threads race as the same calls of two processes would.
 
   // Whole contents of a file. Throws TSystemError (with the mapped code) when it cannot
   // be opened or read.
@@ -157,7 +239,30 @@ class TFileSystem {
   // not followed further). Returns 0 and fills Target, or the error code: 87 when Path is
   // no link, 2 when it does not exist.
   virtual int ReadLink(const std::string& path, std::string& target) = 0;
+
+  // The absolute path of Path (relative ones count from the current folder) with links
+  // resolved as far as the path exists and the rest appended with "." and ".." taken out,
+  // so that a folder a run has yet to create compares with one that exists. Returns 0 and
+  // fills Resolved, or the error code (Resolved then holds Path as written).
+  virtual int ResolvePath(const std::string& path, std::string& resolved) = 0;
+
+  // Opens Path as a file read and written at positions (see TOpenMode). Permissions (create
+  // modes only): when not 0, the permission bits a regular file has from its open on,
+  // whether it is new or emptied, so that a file meant for its owner alone is never
+  // readable by others while it is written; 0: a new file gets 0666 less the umask and an
+  // emptied one keeps its bits. A folder opens for reading (its reads fail). Returns 0 and
+  // the open file in File, or the error code (File then empty).
+  virtual int OpenFile(const std::string& path, TOpenMode mode, uint32_t permissions,
+                       std::unique_ptr<TRandomAccessFile>& file) = 0;
+
+  // Opens Path for appending, creating it (0666 less the umask) when it is missing.
+  // Returns 0 and the open file in File, or the error code (File then empty).
+  virtual int OpenAppendFile(const std::string& path, std::unique_ptr<TAppendFile>& file) = 0;
 };
+
+// Path with "." and ".." taken out and repeated or trailing separators dropped, without
+// asking the file system ("a/./b/../c/" -> "a/c").
+std::string NormalPath(const std::string& path);
 
 // The file that saving Path replaces: Path itself, or, when Path is a symbolic link, the
 // end of its chain of links (a relative link counts from the folder that holds it). A
@@ -259,12 +364,66 @@ class TFileSystemWrapper : public TFileSystem {
   int ReadLink(const std::string& path, std::string& target) override {
     return FTarget.ReadLink(path, target);
   }
+  int ResolvePath(const std::string& path, std::string& resolved) override {
+    return FTarget.ResolvePath(path, resolved);
+  }
+  int OpenFile(const std::string& path, TOpenMode mode, uint32_t permissions,
+               std::unique_ptr<TRandomAccessFile>& file) override {
+    return FTarget.OpenFile(path, mode, permissions, file);
+  }
+  int OpenAppendFile(const std::string& path, std::unique_ptr<TAppendFile>& file) override {
+    return FTarget.OpenAppendFile(path, file);
+  }
 
  protected:
   TFileSystem& Target() { return FTarget; }
 
  private:
   TFileSystem& FTarget;
+};
+
+// Forward every call to an open file they own; a test that wraps OpenFile or
+// OpenAppendFile returns one of these with one call changed.
+class TRandomAccessFileWrapper : public TRandomAccessFile {
+ public:
+  explicit TRandomAccessFileWrapper(std::unique_ptr<TRandomAccessFile> target)
+      : TRandomAccessFile(target->Path()), FTarget(std::move(target)) {}
+
+  int ReadAt(uint64_t offset, void* buffer, size_t size, size_t& done) override {
+    return FTarget->ReadAt(offset, buffer, size, done);
+  }
+  int WriteAt(uint64_t offset, const void* buffer, size_t size) override {
+    return FTarget->WriteAt(offset, buffer, size);
+  }
+  int Size(uint64_t& size) override { return FTarget->Size(size); }
+  int Stat(TFileStat& stat) override { return FTarget->Stat(stat); }
+  int Truncate(uint64_t size) override { return FTarget->Truncate(size); }
+  int Sync() override { return FTarget->Sync(); }
+  int SetMode(uint32_t mode) override { return FTarget->SetMode(mode); }
+  int SetFileTime(int64_t seconds, int32_t nanoseconds) override {
+    return FTarget->SetFileTime(seconds, nanoseconds);
+  }
+  int Close() override { return FTarget->Close(); }
+
+ private:
+  std::unique_ptr<TRandomAccessFile> FTarget;
+};
+
+class TAppendFileWrapper : public TAppendFile {
+ public:
+  explicit TAppendFileWrapper(std::unique_ptr<TAppendFile> target)
+      : TAppendFile(target->Path()), FTarget(std::move(target)) {}
+
+  int Write(std::string_view bytes) override { return FTarget->Write(bytes); }
+  int ReadAt(uint64_t offset, void* buffer, size_t size, size_t& done) override {
+    return FTarget->ReadAt(offset, buffer, size, done);
+  }
+  int Size(uint64_t& size) override { return FTarget->Size(size); }
+  int Sync() override { return FTarget->Sync(); }
+  int Close() override { return FTarget->Close(); }
+
+ private:
+  std::unique_ptr<TAppendFile> FTarget;
 };
 
 // The Linux implementation behind Default(). WriteWholeFile renames through the virtual
@@ -300,6 +459,10 @@ class TLinuxFileSystem : public TFileSystem {
   int SyncFileSystem(const std::string& path) override;
   int CanonicalPath(const std::string& path, std::string& resolved) override;
   int ReadLink(const std::string& path, std::string& target) override;
+  int ResolvePath(const std::string& path, std::string& resolved) override;
+  int OpenFile(const std::string& path, TOpenMode mode, uint32_t permissions,
+               std::unique_ptr<TRandomAccessFile>& file) override;
+  int OpenAppendFile(const std::string& path, std::unique_ptr<TAppendFile>& file) override;
 };
 
 }  // namespace kiv

@@ -1,7 +1,5 @@
 #include "settings/SystemHelpers.h"
 
-#include <sys/stat.h>
-
 #include "platform/ErrorCode.h"
 #include "platform/KivError.h"
 
@@ -43,7 +41,7 @@ bool ForceRemove(const std::string& path, TFileSystem& fs, TRemoveCall remove) {
   const std::string parent = ParentFolder(path);
   TFileStat parentStat;
   if (fs.StatTarget(parent, parentStat) != 0 || !parentStat.IsReadOnly) return false;
-  if (fs.SetMode(parent, (parentStat.Mode & 07777) | S_IWUSR) != 0) return false;
+  if (fs.SetMode(parent, (parentStat.Mode & 07777) | 0200) != 0) return false;
   error = (fs.*remove)(path);
   fs.SetMode(parent, parentStat.Mode & 07777);
   return error == 0;

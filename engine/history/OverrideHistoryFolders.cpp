@@ -188,9 +188,9 @@ int TOverrideHistoryFolders::TransformHistoryFile(const TBackupInfo& entry, cons
   int code = 0;
   try {
     if (entry.CipherKind == ctCipherDecode) {
-      CipherDecodeFile(path, temp, key);
+      CipherDecodeFile(path, temp, key, FFs);
     } else {
-      CipherEncodeFile(path, temp, key);
+      CipherEncodeFile(path, temp, key, FFs);
     }
     code = FFs.Rename(temp, path);
   } catch (const TSystemError& error) {

@@ -1,7 +1,6 @@
 #include "engine/history/RemoveOverrideHistoryFolder.h"
 
 #include <cmath>
-#include <filesystem>
 
 #include "engine/history/OverrideHistory.h"
 #include "platform/KivError.h"
@@ -10,12 +9,6 @@
 
 namespace kiv {
 namespace {
-
-std::string Normal(const std::string& path) {
-  std::string text = std::filesystem::path(path).lexically_normal().string();
-  while (text.size() > 1 && text.back() == '/') text.pop_back();
-  return text;
-}
 
 std::string Join(const std::string& folder, const std::string& name) {
   return !folder.empty() && folder.back() == '/' ? folder + name : folder + "/" + name;
@@ -26,8 +19,8 @@ std::string Join(const std::string& folder, const std::string& name) {
 bool TRemoveOverrideHistoryFolder::NamesFolder(const std::vector<std::string>& lines,
                                                const std::string& folder) {
   if (lines.size() < 2 || lines[1].empty()) return false;
-  const std::string named = Normal(lines[1]);
-  if (named == Normal(folder)) return true;
+  const std::string named = NormalPath(lines[1]);
+  if (named == NormalPath(folder)) return true;
   // The same disk at another mount point: the part below the mount point is unchanged,
   // and the place the marker names is gone. Where that place still holds the folder,
   // this one is a copy of it (a backed-up backup) and stays.

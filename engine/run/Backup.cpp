@@ -1,7 +1,5 @@
 #include "engine/run/Backup.h"
 
-#include <sys/stat.h>
-
 #include <functional>
 #include <map>
 #include <set>
@@ -483,7 +481,7 @@ void TBackup::DeleteFolderTree(TBackupInfoAndFile& entry, const std::string& fol
   if (FFs.Stat(folder, self) != 0) {
     return;
   }
-  if (!S_ISDIR(self.Mode)) {
+  if (self.Type != TFileType::ftDirectory) {
     // A link to a folder goes as the link: what it points at is not the backup's.
     FFs.DeleteFile(folder);
     return;

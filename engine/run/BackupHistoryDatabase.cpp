@@ -364,6 +364,7 @@ void TBackupHistoryDatabase::ResetBuilding() {
   FDBFileList.SetIsThreadSortFileName(sorted);
   TFileInfoList scanned;
   TFolderInfo scanner;
+  scanner.FileSystem = &FFs;
   scanner.Name = FFolder;
   scanner.IsSubFolder = FIsSubFolder;
   scanner.IsSilent = FIsSilent;

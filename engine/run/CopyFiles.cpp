@@ -180,7 +180,7 @@ int CopyThreadCount() {
 std::unique_ptr<TCipherManager> TCopyFiles::NewCipherManager(const TBackupInfoAndFile& entry) {
   const TBackupInfo& info = *entry.BackupInfo;
   auto cipher =
-      CreateCipherManager(info.CipherKey.empty() ? entry.TempCipherKey() : info.CipherKey);
+      CreateCipherManager(info.CipherKey.empty() ? entry.TempCipherKey() : info.CipherKey, FFs);
   // A stop acts inside the file being encrypted: the manager removes its partial output
   // and the file ends as an error record with the code of an aborted request.
   cipher->SetOnProgress([this](int64_t current, int64_t maximal) {

@@ -1,7 +1,5 @@
 #include "engine/run/DestFolder.h"
 
-#include <sys/stat.h>
-
 #include "platform/ErrorCode.h"
 
 namespace kiv {

@@ -67,6 +67,9 @@ bool SetUpDestScan(TFolderInfo& scanner, const TBackupInfoAndFile& entry,
   if (options.DestWalker != nullptr) {
     scanner.Walker = options.DestWalker;
   }
+  if (options.FileSystem != nullptr) {
+    scanner.FileSystem = options.FileSystem;
+  }
   return true;
 }
 
@@ -108,6 +111,7 @@ void PrepareEntry(TBackupInfoAndFile& entry, TBackupPlan& plan,
   extras.ErrorList = &sourceErrors;
   extras.SkippedFolders = &skippedFolders;
   extras.Walker = options.SourceWalker;
+  extras.FileSystem = options.FileSystem;
   extras.Worker = options.Worker;
   // A destination not made yet cannot be reached through a link either.
   TFileSystem& fs = options.FileSystem != nullptr ? *options.FileSystem : TFileSystem::Default();

@@ -185,9 +185,9 @@ void TArchiveZipStep::ExtractToHistory(TBackup& backup, const TBackupInfoAndFile
     zip.ExtractToFile(index, plain);
     check(FFs.CreateUniqueFile(folder, kHistoryTempPrefix, sealed));
     if (!isAlwaysEncrypt && info.CipherKind == ctCipherDecode) {
-      CipherDecodeFile(plain, sealed, CipherKeyOf(entry));
+      CipherDecodeFile(plain, sealed, CipherKeyOf(entry), FFs);
     } else {
-      CipherEncodeFile(plain, sealed, CipherKeyOf(entry));
+      CipherEncodeFile(plain, sealed, CipherKeyOf(entry), FFs);
     }
     FFs.DeleteFile(plain);
     plain.clear();
@@ -215,7 +215,7 @@ void TArchiveZipStep::DeleteArchiveEntries(TBackup& backup) {
 
     const bool isInPlace = info.IsCipher;
     const std::string temp = isInPlace ? std::string() : NewTempBeside(target, FFs);
-    TZipArchive zip;
+    TZipArchive zip(FFs);
     try {
       const uint32_t mode = ArchiveModeOf(info, FFs);
       OpenForUpdate(zip, target, temp, isInPlace, true, FFs);
@@ -258,7 +258,7 @@ bool TArchiveZipStep::HasArchive(TBackupInfoAndFile& entry, const std::string& t
   if (FFs.Stat(target, stat) == 0 && stat.Size > 0) return true;  // decrypted by the scan
   const std::string archive = ArchivePathOf(*entry.BackupInfo);
   if (!FFs.Exists(archive)) return false;
-  CipherDecodeFileToPrivate(archive, target, CipherKeyOf(entry));
+  CipherDecodeFileToPrivate(archive, target, CipherKeyOf(entry), FFs);
   return true;
 }
 
@@ -294,7 +294,7 @@ void TArchiveZipStep::ZipEntry(TBackup& backup, TBackupInfoAndFile& entry) {
   std::vector<const TBackupFileInfo*> run;
   run.reserve(static_cast<size_t>(entry.CopyFileList.Count()));
   if (exists && (info.IsOverrideHistory || isAsking)) {
-    TZipArchive listing;
+    TZipArchive listing(FFs);
     listing.OpenRead(target);
     const std::unordered_set<std::string> present = MemberKeys(listing);
     TOverwriteAnswers answers;
@@ -322,7 +322,7 @@ void TArchiveZipStep::ZipEntry(TBackup& backup, TBackupInfoAndFile& entry) {
   // encrypted one is scratch and changes in place.
   const bool isInPlace = info.IsCipher;
   const std::string temp = isInPlace ? std::string() : NewTempBeside(target, FFs);
-  TZipArchive zip;
+  TZipArchive zip(FFs);
   try {
     if (isFull) {
       zip.Create(isInPlace ? target : temp);
@@ -381,7 +381,7 @@ int TArchiveZipStep::FinishWorkingCopies(TBackup& backup) {
     int code = FFs.CreateUniqueFile(ParentOf(archive), TempPrefixOf(archive), temp);
     try {
       if (code == 0) {
-        CipherEncodeFile(working, temp, CipherKeyOf(entry));
+        CipherEncodeFile(working, temp, CipherKeyOf(entry), FFs);
         FFs.SetMode(temp, mode);  // refused on FAT: no failure
         code = FFs.Rename(temp, archive);
       }

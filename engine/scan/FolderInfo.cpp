@@ -85,8 +85,7 @@ void TFolderInfo::CollectFiles() {
     if (Progress != nullptr) Progress->SetStopEnabled(true);
   } else if (IsArchiver) {
     if (Progress != nullptr) Progress->SetStopEnabled(false);
-    TFileSystem& fileSystem = TFileSystem::Default();
-    if (fileSystem.Exists(Name) && !fileSystem.IsDirectory(Name)) {
+    if (FileSystem->Exists(Name) && !FileSystem->IsDirectory(Name)) {
       ListArchive();  // a missing archive lists nothing: the first run creates it
     }
     if (Progress != nullptr) Progress->SetStopEnabled(true);
@@ -100,10 +99,10 @@ void TFolderInfo::ListArchive() {
   if (IsCipher) {
     // The archive is stored encrypted as a whole: the run reads and updates a plain copy,
     // which only its owner may read.
-    CipherDecodeFileToPrivate(Name, CipherArchiveTempFileName, CipherKey);
+    CipherDecodeFileToPrivate(Name, CipherArchiveTempFileName, CipherKey, *FileSystem);
     path = CipherArchiveTempFileName;
   }
-  TZipArchive zip;
+  TZipArchive zip(*FileSystem);
   zip.OpenRead(path);
   if (FileInfoList == nullptr) return;
   const auto basePath = std::make_shared<const std::string>();
@@ -275,7 +274,7 @@ void TFolderInfo::ScanOpenFolder(TDirectoryHandle& folder, const std::string& re
 
 bool TFolderInfo::LeadsToAvoidedFolder(const std::string& relative) const {
   std::string target;
-  if (TFileSystem::Default().CanonicalPath(FullPath(relative), target) != 0) {
+  if (FileSystem->CanonicalPath(FullPath(relative), target) != 0) {
     return false;  // the walk itself reports a link it cannot follow
   }
   const auto isWithin = [](const std::string& inner, const std::string& outer) {

@@ -42,6 +42,7 @@
 #include "engine/records/FileTime.h"
 #include "engine/scan/BasisFolderInfo.h"
 #include "platform/DirectoryWalker.h"
+#include "platform/FileSystem.h"
 
 namespace kiv {
 
@@ -77,6 +78,9 @@ class TFolderInfo : public TBasisFolderInfo {
 
   // How folders are read; a test substitutes a wrapper that fails one call.
   TDirectoryWalker* Walker = &TDirectoryWalker::Default();
+  // Everything else the scan asks of the disk: the archive and its decrypted copy, where
+  // a followed link leads. The run sets the one it uses.
+  TFileSystem* FileSystem = &TFileSystem::Default();
 
   // False for a destination: links are listed as links and never entered.
   bool IsFollowLinks = true;

@@ -45,7 +45,7 @@ void TMinimumFolderInfo::GetInfo() {
   // are remembered, so a whole drive is still counted in little memory.
   FExclusion = std::make_unique<TFolderExclusion>(
       BackupInfo != nullptr ? &BackupInfo->SubJectFolderCondition : nullptr, FRoot,
-      TFileSystem::Default(), TFolderOrder::foDepthFirst);
+      *FileSystem, TFolderOrder::foDepthFirst);
   TFolderInfo::GetInfo();
 }
 

@@ -30,6 +30,7 @@ TThreadFolderInfo::TThreadFolderInfo(std::string folderName, TFileInfoList* file
   FScanner.ErrorList = extras.ErrorList;
   FScanner.SkippedFolders = extras.SkippedFolders;
   if (extras.Walker != nullptr) FScanner.Walker = extras.Walker;
+  if (extras.FileSystem != nullptr) FScanner.FileSystem = extras.FileSystem;
   FScanner.AvoidedFolder = std::move(extras.AvoidedFolder);
   // The worker never touches a window: no progress, stop only through Terminate.
   FScanner.IsSilent = true;

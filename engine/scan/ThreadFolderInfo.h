@@ -19,6 +19,7 @@ struct TThreadFolderInfoExtras {
   TFileInfoList* ErrorList = nullptr;
   TFolderList* SkippedFolders = nullptr;
   TDirectoryWalker* Walker = nullptr;  // null: the Linux walker
+  TFileSystem* FileSystem = nullptr;   // null: the scanner's own (the Linux one)
   // The entry's destination with links resolved: links leading there are not followed.
   std::string AvoidedFolder;
   // Runs the scan on this long-lived thread instead of a thread of its own (not owned).

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "FaultFileSystem.h"
 #include "LogTestSupport.h"
 
 namespace kiv {
@@ -399,6 +400,24 @@ TEST_F(MemorySavingLogTest, HugeLogIsCutInOnePass) {
   EXPECT_EQ(log.CopyFileSize(), int64_t{kLines} * (kLines - 1) / 2);
   // Records of one folder share their folder object.
   EXPECT_EQ(copy[0].Folder(), copy[99].Folder());
+}
+
+// An append the disk refuses ends the write with the error and leaves the log as it was.
+TEST_F(MemorySavingLogTest, RefusedAppendIsReportedAndKeepsTheLog) {
+  test::TFullFolderFileSystem full(std::filesystem::path(FLogPath).parent_path().string());
+  full.IsFull = false;
+  auto log = NewLog(full);
+  log->SetDataFileName("/home/u/full.lbk");
+  log->Open();
+  const std::string before = test::ReadBytes(FLogPath);
+  full.IsFull = true;
+  try {
+    log->WriteCopied(*MakeItem("/src/", "", "f", 10));
+    ADD_FAILURE() << "the refused append was not reported";
+  } catch (const TSystemError& error) {
+    EXPECT_EQ(error.Code(), kErrorDiskFull);
+  }
+  EXPECT_EQ(test::ReadBytes(FLogPath), before);
 }
 
 }  // namespace
