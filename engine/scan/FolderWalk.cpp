@@ -26,7 +26,7 @@ void TFolderWalk::Walk(const std::string& root, TFolderVisitor& visitor) {
   std::unique_ptr<TDirectoryHandle> folder;
   FLastCode = Walker->OpenFolder(root, folder);
   if (FLastCode != 0) {
-    visitor.FolderFailed({.Code = FLastCode, .Relative = relative});
+    visitor.FolderFailed({.Code = FLastCode, .Relative = relative, .IsListing = false, .LastName = {}});
     return;
   }
   if (!MarkEntered(*folder)) return;
@@ -55,7 +55,7 @@ bool TFolderWalk::EnterSubFolder(TDirectoryHandle& parent, std::string_view name
   std::unique_ptr<TDirectoryHandle> child;
   FLastCode = Walker->OpenSubFolder(parent, name, child);
   if (FLastCode != 0) {
-    FVisitor->FolderFailed({.Code = FLastCode, .Relative = relative});
+    FVisitor->FolderFailed({.Code = FLastCode, .Relative = relative, .IsListing = false, .LastName = {}});
     return !FIsStopped;
   }
   // A link or bind mount back up the path: everything below it is walked through the
