@@ -68,51 +68,12 @@ bool TFolderWalk::EnterSubFolder(TDirectoryHandle& parent, std::string_view name
 
 void TFolderWalk::WalkOpenFolder(TDirectoryHandle& folder, const std::string& relative) {
   FVisitor->FolderOpened(relative);
-  if (Order == TWalkOrder::woSubFoldersFirst) {
-    WalkSubFoldersFirst(folder, relative);
-    return;
-  }
-  TWalkEntry entry;
-  std::string lastName;  // only for a failed listing
-  for (;;) {
-    if (CheckStop()) return;
-    FLastCode = Walker->ReadEntry(folder, entry);
-    if (FLastCode == kWalkNoMoreEntries) break;
-    if (FLastCode != 0) {
-      const int code = FLastCode;
-      FVisitor->FolderFailed(
-          {.Code = code, .Relative = relative, .IsListing = true, .LastName = lastName});
-      FVisitor->FolderDone(relative, code);
-      return;
-    }
-    if (IsInvalidNameSkipped && HasInvalidNameCharacter(entry.Name)) {
-      FVisitor->InvalidNameFound(relative, entry);
-      continue;
-    }
-    lastName.assign(entry.Name);
-    if (entry.Type != TFileType::ftDirectory || (entry.IsSymlink && !IsFollowLinks)) {
-      FVisitor->EntryFound(relative, entry);
-      continue;
-    }
-    const std::string childRelative = JoinRelative(relative, entry.Name);
-    FVisitor->SubFolderFound(childRelative);
-    if (!IsSubFolder) continue;
-    if (entry.IsSymlink && FVisitor->IsAvoidedLink(childRelative)) {
-      FVisitor->AvoidedLinkFound(relative, entry.Name);
-      continue;
-    }
-    // The entry is reused by the child's walk: the name is taken from lastName.
-    if (!EnterSubFolder(folder, lastName, childRelative)) return;
-  }
-  FVisitor->FolderDone(relative, 0);
-}
-
-void TFolderWalk::WalkSubFoldersFirst(TDirectoryHandle& folder, const std::string& relative) {
-  // The listing is read whole before anything below it is walked or written: a visitor
-  // that writes next to the source then cannot change what is being listed.
+  // Sub-folders first: the listing is read whole before anything below it is walked or
+  // written, so a visitor that writes next to the source cannot change what is listed.
+  const bool isInPlace = Order == TWalkOrder::woInPlace;
   std::vector<std::string> subFolders;
   TWalkEntry entry;
-  std::string lastName;
+  std::string lastName;  // the sub-folder's name outlives the entry; names a failed read
   int failure = 0;
   for (;;) {
     if (CheckStop()) return;
@@ -122,7 +83,7 @@ void TFolderWalk::WalkSubFoldersFirst(TDirectoryHandle& folder, const std::strin
       failure = FLastCode;
       FVisitor->FolderFailed(
           {.Code = failure, .Relative = relative, .IsListing = true, .LastName = lastName});
-      subFolders.clear();
+      subFolders.clear();  // a listing that broke off may have missed some
       break;
     }
     if (IsInvalidNameSkipped && HasInvalidNameCharacter(entry.Name)) {
@@ -141,7 +102,11 @@ void TFolderWalk::WalkSubFoldersFirst(TDirectoryHandle& folder, const std::strin
       FVisitor->AvoidedLinkFound(relative, entry.Name);
       continue;
     }
-    subFolders.push_back(std::move(childRelative));
+    if (!isInPlace) {
+      subFolders.push_back(std::move(childRelative));
+    } else if (!EnterSubFolder(folder, lastName, childRelative)) {
+      return;
+    }
   }
   for (const std::string& childRelative : subFolders) {
     if (CheckStop()) return;

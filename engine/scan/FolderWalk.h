@@ -104,8 +104,6 @@ class TFolderWalk {
   using TFolderId = std::pair<uint64_t, uint64_t>;  // device, inode
 
   void WalkOpenFolder(TDirectoryHandle& folder, const std::string& relative);
-  // Reads the whole listing, then walks the sub-folders.
-  void WalkSubFoldersFirst(TDirectoryHandle& folder, const std::string& relative);
   // Enters the sub-folder Name (Relative its place) of the open Parent when every guard
   // lets it. Returns false when the walk is to end.
   bool EnterSubFolder(TDirectoryHandle& parent, std::string_view name,
