@@ -56,8 +56,7 @@ class TMemorySavingBackup::TFolderRunner : public TFolderVisitor {
 
   void FolderDone(const std::string& relative, int code) override {
     if (FRun.FIsStop) return;
-    FRun.ProcessFolder(FEntry, TFolderWalk::FullPath(FSource, relative),
-                       TFolderWalk::FullPath(FDest, relative));
+    FRun.ProcessFolder(FEntry, FSource, FDest, relative);
     if (IsBrokenFolderCode(code)) {
       throw TKivError(BrokenFolderText(code));
     }
@@ -118,8 +117,8 @@ void TMemorySavingBackup::Run() {
   }
 }
 
-void TMemorySavingBackup::ProcessFolder(const TBackupInfo& entry, const std::string& source,
-                                        const std::string& dest) {
+void TMemorySavingBackup::ProcessFolder(const TBackupInfo& entry, const std::string& sourceRoot,
+                                        const std::string& root, const std::string& relative) {
   if (FIsStop) {
     return;
   }
@@ -127,8 +126,8 @@ void TMemorySavingBackup::ProcessFolder(const TBackupInfo& entry, const std::str
   // planned and copied, and all of it is freed before the next folder.
   TBackupInfo folderInfo;
   folderInfo.Assign(entry);
-  folderInfo.SourceFolder = source;
-  folderInfo.DestFolder = dest;
+  folderInfo.SourceFolder = TFolderWalk::FullPath(sourceRoot, relative);
+  folderInfo.DestFolder = TFolderWalk::FullPath(root, relative);
   folderInfo.IsSubFolder = false;
   TBackup backup(FFs);
   backup.SetIsFolderLevel(true);
@@ -142,19 +141,14 @@ void TMemorySavingBackup::ProcessFolder(const TBackupInfo& entry, const std::str
   backup.SetIsFolderAttributeCopy(FIsFolderAttributeCopy);
   backup.SetIsFileCreationTimeCopy(FIsFileCreationTimeCopy);
   backup.AddBackupInfo(folderInfo);
-  // The destination folder exists afterwards even when it receives no file. It is made a
-  // real folder before anything lists it: a link standing there is replaced, never
-  // scanned, mirrored or written through (the rule of the normal run).
-  std::string root = entry.DestFolder;
-  if (root.size() > 1 && root.back() == '/') root.pop_back();
-  const std::string relative = dest.size() > root.size() ? dest.substr(root.size() + 1) : std::string();
-  std::string sourceRoot = entry.SourceFolder;
-  if (sourceRoot.size() > 1 && sourceRoot.back() == '/') sourceRoot.pop_back();
   // A file the source replaced by this folder goes first, as the parent's mirroring would
   // delete it only after this folder's turn.
   if (!relative.empty()) {
     backup.DeleteFileInTheWay();
   }
+  // The destination folder exists afterwards even when it receives no file. It is made a
+  // real folder before anything lists it: a link standing there is replaced, never
+  // scanned, mirrored or written through (the rule of the normal run).
   std::set<std::string> created;
   MakeDestFolder(FFs, sourceRoot, root, relative, &created);
   // The folders made here are the run's new folders: they get the attributes the run asks

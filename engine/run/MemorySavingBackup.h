@@ -58,7 +58,10 @@ class TMemorySavingBackup {
  private:
   class TFolderRunner;  // runs each folder of the walk
 
-  void ProcessFolder(const TBackupInfo& entry, const std::string& source, const std::string& dest);
+  // Runs the folder Relative (below the entry's SourceRoot and Root, both without a
+  // trailing "/") as a backup of its own files.
+  void ProcessFolder(const TBackupInfo& entry, const std::string& sourceRoot,
+                     const std::string& root, const std::string& relative);
   // Flushes each destination file system once; a failure counts as a failed file.
   void SyncDestinations();
 
