@@ -3,18 +3,12 @@
 #include <cmath>
 
 #include "engine/history/OverrideHistory.h"
+#include "engine/records/FolderList.h"
 #include "platform/KivError.h"
 #include "platform/TextCodec.h"
 #include "settings/SystemHelpers.h"
 
 namespace kiv {
-namespace {
-
-std::string Join(const std::string& folder, const std::string& name) {
-  return !folder.empty() && folder.back() == '/' ? folder + name : folder + "/" + name;
-}
-
-}  // namespace
 
 bool TRemoveOverrideHistoryFolder::NamesFolder(const std::vector<std::string>& lines,
                                                const std::string& folder) {
@@ -61,11 +55,11 @@ void TRemoveOverrideHistoryFolder::RemoveSeparate(double today) {
   if (FFs.ListDirectory(FFolder, entries) != 0) return;
   for (const TDirEntry& entry : entries) {
     if (entry.Type != TFileType::ftDirectory) continue;
-    const std::string folder = Join(FFolder, entry.Name);
+    const std::string folder = JoinFolderLine(FFolder, entry.Name);
     std::vector<std::string> lines;
     try {
       lines = SplitLines(
-          DecodeText(FFs.ReadWholeFile(Join(folder, std::string(kHistoryMarkerName)))).Text);
+          DecodeText(FFs.ReadWholeFile(JoinFolderLine(folder, std::string(kHistoryMarkerName)))).Text);
     } catch (const TKivError&) {
       continue;  // no readable marker: not a history folder of ours
     }
@@ -85,7 +79,7 @@ void TRemoveOverrideHistoryFolder::RemoveInPlace(const std::string& folder, doub
   if (!isRoot) {
     for (const TDirEntry& entry : entries) {
       if (entry.Type != TFileType::ftFile || entry.Name != kHistoryMarkerName) continue;
-      const std::string marker = Join(folder, entry.Name);
+      const std::string marker = JoinFolderLine(folder, entry.Name);
       // A marker that is there but unreadable ends the expiry: the run must not go on
       // believing its history is in order.
       const std::vector<std::string> lines =
@@ -102,7 +96,7 @@ void TRemoveOverrideHistoryFolder::RemoveInPlace(const std::string& folder, doub
   }
   for (const TDirEntry& entry : entries) {
     if (entry.Type == TFileType::ftDirectory) {
-      RemoveInPlace(Join(folder, entry.Name), today, false);
+      RemoveInPlace(JoinFolderLine(folder, entry.Name), today, false);
     }
   }
 }

@@ -1,8 +1,11 @@
 #include "engine/run/MemorySavingBackup.h"
 
+#include <set>
+
 #include "engine/run/Backup.h"
 #include "engine/run/BackupPlan.h"
 #include "engine/run/DestFolder.h"
+#include "engine/scan/FolderWalk.h"
 #include "platform/KeepAwake.h"
 #include "platform/KivError.h"
 #include "settings/BackupInfo.h"
@@ -33,6 +36,39 @@ class TLogEnd {
 
 }  // namespace
 
+// Runs every folder of the walk as a folder-level backup once its sub-folders are done.
+class TMemorySavingBackup::TFolderRunner : public TFolderVisitor {
+ public:
+  TFolderRunner(TMemorySavingBackup& run, const TBackupInfo& entry, const std::string& source,
+                const std::string& dest)
+      : FRun(run), FEntry(entry), FSource(source), FDest(dest) {}
+
+  bool IsStopRequested() override {
+    if (!FRun.FIsStop && CheckStop(FRun.FProgress)) FRun.FIsStop = true;
+    return FRun.FIsStop;
+  }
+
+  void FolderFailed(const TFolderFailure& failure) override {
+    // A folder that cannot be opened still has its turn: its own scan records why, and a
+    // broken medium ends the run after it. A failed listing is handled when it is done.
+    if (!failure.IsListing) FolderDone(failure.Relative, failure.Code);
+  }
+
+  void FolderDone(const std::string& relative, int code) override {
+    if (FRun.FIsStop) return;
+    FRun.ProcessFolder(FEntry, FSource, FDest, relative);
+    if (IsBrokenFolderCode(code)) {
+      throw TKivError(BrokenFolderText(code));
+    }
+  }
+
+ private:
+  TMemorySavingBackup& FRun;
+  const TBackupInfo& FEntry;
+  const std::string& FSource;
+  const std::string& FDest;
+};
+
 TMemorySavingBackup::TMemorySavingBackup(TFileSystem& fs) : FFs(fs) {}
 
 void TMemorySavingBackup::Run() {
@@ -62,63 +98,28 @@ void TMemorySavingBackup::Run() {
     std::string dest = entry->DestFolder;
     if (source.size() > 1 && source.back() == '/') source.pop_back();
     if (dest.size() > 1 && dest.back() == '/') dest.pop_back();
-    // The walk goes one level at a time, so a link or bind mount leading back up the tree
-    // would make it endless: each folder is entered once.
-    std::set<std::pair<uint64_t, uint64_t>> visited;
     FExclusion = std::make_unique<TFolderExclusion>(&entry->SubJectFolderCondition, source, FFs,
                                                     TFolderOrder::foDepthFirst);
-    WalkFolder(*entry, source, dest, visited);
+    // Links are not entered (a folder link is copied as what its own folder's scan finds)
+    // and no folder is run twice, also one a bind mount shows in two places. Folders whose
+    // own files alone are excluded (by an attribute) are still walked: their sub-folders
+    // are not excluded, and their folder's filter leaves the files out.
+    TFolderWalk walk;
+    walk.IsSubFolder = entry->IsSubFolder;
+    walk.IsFollowLinks = false;
+    walk.IsEachFolderOnce = true;
+    walk.Exclusion = FExclusion.get();
+    walk.Order = TWalkOrder::woSubFoldersFirst;
+    TFolderRunner runner(*this, *entry, source, dest);
+    walk.Walk(source, runner);
     if (FIsStop) {
       return;
     }
   }
 }
 
-bool TMemorySavingBackup::IsExcluded(const std::string& path) {
-  // The same rule as the normal run's filter, so both runs back up the same files. Folders
-  // whose own files alone are excluded (by an attribute) are still walked: their
-  // sub-folders are not excluded, and their folder's filter leaves the files out.
-  std::string_view relative;
-  return FExclusion->RelativeOf(path, relative) && FExclusion->IsTreeExcluded(relative);
-}
-
-void TMemorySavingBackup::WalkFolder(const TBackupInfo& entry, const std::string& source,
-                                     const std::string& dest,
-                                     std::set<std::pair<uint64_t, uint64_t>>& visited) {
-  TFileStat stat;
-  if (FFs.Stat(source, stat) == 0 && !visited.insert({stat.Device, stat.Inode}).second) {
-    return;
-  }
-  std::vector<TDirEntry> contents;
-  const int code = FFs.ListDirectory(source, contents);
-  if (entry.IsSubFolder) {
-    for (const TDirEntry& item : contents) {
-      if (CheckStop(FProgress)) {
-        FIsStop = true;
-        return;
-      }
-      if (item.Type != TFileType::ftDirectory || item.Name == "." || item.Name == "..") {
-        continue;
-      }
-      const std::string child = JoinFolderLine(source, item.Name);
-      if (IsExcluded(child)) {
-        continue;
-      }
-      WalkFolder(entry, child, JoinFolderLine(dest, item.Name), visited);
-      if (FIsStop) {
-        return;
-      }
-    }
-  }
-  contents.clear();
-  ProcessFolder(entry, source, dest);
-  if (IsBrokenFolderCode(code)) {
-    throw TKivError(BrokenFolderText(code));
-  }
-}
-
-void TMemorySavingBackup::ProcessFolder(const TBackupInfo& entry, const std::string& source,
-                                        const std::string& dest) {
+void TMemorySavingBackup::ProcessFolder(const TBackupInfo& entry, const std::string& sourceRoot,
+                                        const std::string& root, const std::string& relative) {
   if (FIsStop) {
     return;
   }
@@ -126,8 +127,8 @@ void TMemorySavingBackup::ProcessFolder(const TBackupInfo& entry, const std::str
   // planned and copied, and all of it is freed before the next folder.
   TBackupInfo folderInfo;
   folderInfo.Assign(entry);
-  folderInfo.SourceFolder = source;
-  folderInfo.DestFolder = dest;
+  folderInfo.SourceFolder = TFolderWalk::FullPath(sourceRoot, relative);
+  folderInfo.DestFolder = TFolderWalk::FullPath(root, relative);
   folderInfo.IsSubFolder = false;
   TBackup backup(FFs);
   backup.SetIsFolderLevel(true);
@@ -142,19 +143,14 @@ void TMemorySavingBackup::ProcessFolder(const TBackupInfo& entry, const std::str
   backup.SetIsFolderAttributeCopy(FIsFolderAttributeCopy);
   backup.SetIsFileCreationTimeCopy(FIsFileCreationTimeCopy);
   backup.AddBackupInfo(folderInfo);
-  // The destination folder exists afterwards even when it receives no file. It is made a
-  // real folder before anything lists it: a link standing there is replaced, never
-  // scanned, mirrored or written through (the rule of the normal run).
-  std::string root = entry.DestFolder;
-  if (root.size() > 1 && root.back() == '/') root.pop_back();
-  const std::string relative = dest.size() > root.size() ? dest.substr(root.size() + 1) : std::string();
-  std::string sourceRoot = entry.SourceFolder;
-  if (sourceRoot.size() > 1 && sourceRoot.back() == '/') sourceRoot.pop_back();
   // A file the source replaced by this folder goes first, as the parent's mirroring would
   // delete it only after this folder's turn.
   if (!relative.empty()) {
     backup.DeleteFileInTheWay();
   }
+  // The destination folder exists afterwards even when it receives no file. It is made a
+  // real folder before anything lists it: a link standing there is replaced, never
+  // scanned, mirrored or written through (the rule of the normal run).
   std::set<std::string> created;
   MakeDestFolder(FFs, sourceRoot, root, relative, &created);
   // The folders made here are the run's new folders: they get the attributes the run asks

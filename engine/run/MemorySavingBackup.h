@@ -5,9 +5,7 @@
 // Each folder's results go to the streamed log right away; only the counts add up.
 
 #include <memory>
-#include <set>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "engine/filter/FolderExclusion.h"
@@ -61,11 +59,12 @@ class TMemorySavingBackup {
   const TMetadataMisses& MetadataMisses() const { return FMetadataMisses; }
 
  private:
-  void WalkFolder(const TBackupInfo& entry, const std::string& source, const std::string& dest,
-                  std::set<std::pair<uint64_t, uint64_t>>& visited);
-  void ProcessFolder(const TBackupInfo& entry, const std::string& source, const std::string& dest);
-  // True when the walk leaves the folder at Path (a full path) and everything below it out.
-  bool IsExcluded(const std::string& path);
+  class TFolderRunner;  // runs each folder of the walk
+
+  // Runs the folder Relative (below the entry's SourceRoot and Root, both without a
+  // trailing "/") as a backup of its own files.
+  void ProcessFolder(const TBackupInfo& entry, const std::string& sourceRoot,
+                     const std::string& root, const std::string& relative);
   // Flushes each destination file system once; a failure counts as a failed file.
   void SyncDestinations();
 

@@ -61,73 +61,65 @@ void TFileErrorCheckFolderInfo::FolderFailed(int code, const std::string& path) 
   FRecords.push_back(std::move(record));
 }
 
-void TFileErrorCheckFolderInfo::ScanFolder(const std::string& path) {
-  std::unique_ptr<TDirectoryHandle> folder;
-  const int code = Walker->OpenFolder(path, folder);
-  if (code != 0) {
-    FolderFailed(code, path);
-    return;
+// Judges the walk's files by their times and its failed folders by their codes.
+class TFileErrorCheckFolderInfo::TCheckVisitor : public TFolderVisitor {
+ public:
+  explicit TCheckVisitor(TFileErrorCheckFolderInfo& check) : FCheck(check) {}
+
+  bool IsStopRequested() override { return FCheck.CheckStop(); }
+
+  void FolderOpened(const std::string& relative) override {
+    // The bounds are taken once per folder, so a check running past midnight moves with it.
+    FFolders.push_back({TFolderWalk::FullPath(FCheck.Name, relative),
+                        LowerTimeBound(), UpperTimeBound(NowBy(FCheck.FClock))});
   }
-  std::vector<TFolderId> ancestors{{folder->Device, folder->Inode}};
-  CheckOpenFolder(*folder, path, ancestors);
-}
 
-void TFileErrorCheckFolderInfo::CheckOpenFolder(TDirectoryHandle& folder, const std::string& path,
-                                                std::vector<TFolderId>& ancestors) {
-  // The bounds are taken once per folder, so a check running past midnight moves with it.
-  const TDateTime lower = LowerTimeBound();
-  const TDateTime upper = UpperTimeBound(NowBy(FClock));
+  void FolderDone(const std::string&, int) override { FFolders.pop_back(); }
 
-  TWalkEntry entry;
-  for (;;) {
-    if (CheckStop()) return;
-    const int code = Walker->ReadEntry(folder, entry);
-    if (code == kWalkNoMoreEntries) return;
-    if (code != 0) {
-      FolderFailed(code, path);
-      return;  // a listing that failed cannot be read on
-    }
+  void FolderFailed(const TFolderFailure& failure) override {
+    FCheck.FolderFailed(failure.Code, TFolderWalk::FullPath(FCheck.Name, failure.Relative));
+  }
 
-    if (entry.Type == TFileType::ftDirectory) {
-      if (!IsSubFolder) continue;
-      const std::string childPath = JoinFolderLine(path, entry.Name);  // the entry is reused below
-      std::unique_ptr<TDirectoryHandle> child;
-      const int openCode = OpenSubFolderOnce(folder, entry.Name, ancestors, child);
-      if (openCode != 0) {
-        FolderFailed(openCode, childPath);
-        continue;
-      }
-      if (!child) continue;  // a link back up the path: already checked through the ancestor
-      ancestors.push_back({child->Device, child->Inode});
-      CheckOpenFolder(*child, childPath, ancestors);
-      ancestors.pop_back();
-      if (Terminated()) return;
-      continue;
-    }
+  void EntryFound(const std::string&, const TWalkEntry& entry) override {
     // Only files with a readable time can be judged; dangling links, vanished files,
     // fifos and devices have none.
-    if (entry.Type != TFileType::ftFile || entry.Error != 0) continue;
-
-    const TDateTime time = FTimes.ToLocal(entry.MTimeSeconds, entry.MTimeNanoseconds);
-    const bool isBroken = time < lower || time > upper;
-    const bool isShown = Progress != nullptr &&
-                         DisplayProgressBarFormCount == DisplayProgressBarFormFrequency;
+    if (entry.Type != TFileType::ftFile || entry.Error != 0) return;
+    const TFolder& folder = FFolders.back();
+    const TDateTime time = FCheck.FTimes.ToLocal(entry.MTimeSeconds, entry.MTimeNanoseconds);
+    const bool isBroken = time < folder.Lower || time > folder.Upper;
+    const bool isShown = FCheck.Progress != nullptr &&
+                         FCheck.DisplayProgressBarFormCount == FCheck.DisplayProgressBarFormFrequency;
     if (!isBroken && !isShown) {
-      ++DisplayProgressBarFormCount;  // the common case builds no path
-      continue;
+      ++FCheck.DisplayProgressBarFormCount;  // the common case builds no path
+      return;
     }
-    std::string fullPath = JoinFolderLine(path, entry.Name);
-    DisplayProgress(fullPath);
+    std::string fullPath = JoinFolderLine(folder.Path, entry.Name);
+    FCheck.DisplayProgress(fullPath);
     if (isBroken) {
-      FErrorFileList.push_back(fullPath);
+      FCheck.FErrorFileList.push_back(fullPath);
       TIntegrityRecord record;
       record.Reason = TIntegrityReason::irBrokenTime;
       record.Path = std::move(fullPath);
       record.Message = kBrokenTimeText;
       record.Time = time;
-      FRecords.push_back(std::move(record));
+      FCheck.FRecords.push_back(std::move(record));
     }
   }
+
+ private:
+  struct TFolder {
+    std::string Path;
+    TDateTime Lower = 0;
+    TDateTime Upper = 0;
+  };
+  TFileErrorCheckFolderInfo& FCheck;
+  std::vector<TFolder> FFolders;  // the open folders, root first
+};
+
+void TFileErrorCheckFolderInfo::ScanFolder() {
+  TFolderWalk walk = MakeWalk();
+  TCheckVisitor visitor(*this);
+  walk.Walk(Name, visitor);
 }
 
 }  // namespace kiv

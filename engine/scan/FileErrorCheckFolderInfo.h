@@ -63,13 +63,11 @@ class TFileErrorCheckFolderInfo : public TFolderInfo {
   static std::string DamagedFolderText(int code);
 
  protected:
-  void ScanFolder(const std::string& path) override;
+  void ScanFolder() override;
 
  private:
-  // Checks the open folder Path and, recursively, its sub-folders. Ancestors holds the
-  // identities of the open folders from the root down to this one.
-  void CheckOpenFolder(TDirectoryHandle& folder, const std::string& path,
-                       std::vector<TFolderId>& ancestors);
+  class TCheckVisitor;  // judges the walk's files and failed folders
+
   // Records the damage when Code is a sign of it; other failures pass silently.
   void FolderFailed(int code, const std::string& path);
 

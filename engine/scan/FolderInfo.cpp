@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <memory>
 
 #include "archive/ZipArchive.h"
@@ -29,47 +28,7 @@ std::shared_ptr<const std::string> BasePathOf(const std::string& name) {
                                                                                  : name + "/");
 }
 
-std::string JoinRelative(const std::string& parent, std::string_view name) {
-  std::string relative;
-  relative.reserve(parent.size() + 1 + name.size());
-  relative += parent;
-  if (!parent.empty()) relative += '/';
-  relative += name;
-  return relative;
-}
-
 }  // namespace
-
-bool IsBrokenFolderCode(int code) {
-  switch (code) {
-    case kErrorBadNetPath:           // 53: stale or lost network mount
-    case 54:                         // network busy
-    case kErrorUnrecognizedVolume:   // 1005: no medium
-    case kErrorFileCorrupt:          // 1392: I/O error
-    case 1393:                       // disk corrupt
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool HasInvalidNameCharacter(std::string_view name) {
-  return name.find_first_of("\t\r\n") != std::string_view::npos;
-}
-
-std::string EscapeInvalidName(std::string_view name) {
-  std::string escaped;
-  escaped.reserve(name.size() + 8);
-  for (char c : name) {
-    switch (c) {
-      case '\t': escaped += "[09]"; break;
-      case '\r': escaped += "[0D]"; break;
-      case '\n': escaped += "[0A]"; break;
-      default: escaped += c; break;
-    }
-  }
-  return escaped;
-}
 
 TFolderInfo::TFolderInfo() { DisplayProgressBarFormFrequency = 30; }
 
@@ -90,7 +49,7 @@ void TFolderInfo::CollectFiles() {
     }
     if (Progress != nullptr) Progress->SetStopEnabled(true);
   } else {
-    ScanFolder(Name);
+    ScanFolder();
   }
 }
 
@@ -128,29 +87,6 @@ void TFolderInfo::ListArchive() {
   zip.Close();
 }
 
-int TFolderInfo::OpenSubFolderOnce(TDirectoryHandle& folder, std::string_view name,
-                                   const std::vector<TFolderId>& ancestors,
-                                   std::unique_ptr<TDirectoryHandle>& child) {
-  const int code = Walker->OpenSubFolder(folder, name, child);
-  if (code == 0 &&
-      std::find(ancestors.begin(), ancestors.end(), TFolderId{child->Device, child->Inode}) !=
-          ancestors.end()) {
-    child.reset();
-  }
-  return code;
-}
-
-std::string BrokenFolderText(int code, std::string_view path, std::string_view kind) {
-  std::string text(kind);
-  text += "フォルダのチェックに失敗しました[" + std::to_string(code) +
-          "]\r\nフォルダが壊れている可能性があります";
-  if (!path.empty()) {
-    text += "\r\n";
-    text += path;
-  }
-  return text;
-}
-
 std::string TFolderInfo::BrokenFolderMessage(int code, const std::string& path) const {
   return BrokenFolderText(code, path);
 }
@@ -159,26 +95,106 @@ std::string TFolderInfo::FullPath(const std::string& relative) const {
   return relative.empty() ? Name : *FBasePath + relative;
 }
 
-void TFolderInfo::ScanFolder(const std::string& path) {
-  if (!FBasePath) FBasePath = BasePathOf(Name);
-  // The folder's place below Name ("" for Name itself).
-  std::string relative;
-  if (path.size() > FBasePath->size() && path.compare(0, FBasePath->size(), *FBasePath) == 0) {
-    relative = path.substr(FBasePath->size());
-    while (!relative.empty() && relative.back() == '/') relative.pop_back();
+TFolderWalk TFolderInfo::MakeWalk() const {
+  TFolderWalk walk;
+  walk.Walker = Walker;
+  walk.IsSubFolder = IsSubFolder;
+  return walk;
+}
+
+// Lists the walk's entries as records sharing one folder object per directory, with the
+// folder lines and the error records of the scan.
+class TFolderInfo::TScanVisitor : public TFolderVisitor {
+ public:
+  explicit TScanVisitor(TFolderInfo& scan) : FScan(scan) {}
+
+  bool IsStopRequested() override { return FScan.CheckStop(); }
+
+  void FolderOpened(const std::string& relative) override {
+    FFolders.push_back(MakeFolder(FScan.FBasePath, relative));
+    if (FScan.IsSubFolder && !FScan.IsSubFolderList && FScan.FolderList != nullptr) {
+      FScan.FolderList->Add(relative, FScan.BackupInfo);
+    }
   }
 
-  std::unique_ptr<TDirectoryHandle> folder;
-  FLastCode = Walker->OpenFolder(path, folder);
-  if (FLastCode != 0) {
-    if (relative.empty() && FLastCode == kErrorFileNotFound) {
+  void FolderDone(const std::string&, int) override { FFolders.pop_back(); }
+
+  void SubFolderFound(const std::string& relative) override {
+    if (FScan.IsSubFolderList && FScan.FolderList != nullptr) {
+      FScan.FolderList->Add(relative, FScan.BackupInfo);
+    }
+  }
+
+  void InvalidNameFound(const std::string&, const TWalkEntry& entry) override {
+    FScan.AddErrorRecord(FFolders.back(), EscapeInvalidName(entry.Name), kErrorInvalidName);
+  }
+
+  bool IsAvoidedLink(const std::string& relative) override {
+    return !FScan.AvoidedFolder.empty() && FScan.LeadsToAvoidedFolder(relative);
+  }
+
+  void AvoidedLinkFound(const std::string&, std::string_view name) override {
+    FScan.AddErrorRecord(FFolders.back(), std::string(name), kErrorCantResolveFilename);
+  }
+
+  void FolderFailed(const TFolderFailure& failure) override {
+    if (failure.Relative.empty() && !failure.IsListing && failure.Code == kErrorFileNotFound) {
       return;  // a destination that does not exist yet has no files
     }
-    FolderFailed(FLastCode, relative, path + "/");
-    return;
+    std::string messagePath = FScan.FullPath(failure.Relative) + "/";
+    messagePath += failure.LastName;
+    FScan.FolderFailed(failure.Code, failure.Relative, messagePath);
   }
-  std::vector<TFolderId> ancestors{{folder->Device, folder->Inode}};
-  ScanOpenFolder(*folder, relative, ancestors);
+
+  void EntryFound(const std::string&, const TWalkEntry& entry) override {
+    const TFolderRef& here = FFolders.back();
+    if (entry.IsSymlink && !FScan.IsFollowLinks) {
+      FScan.FoundLink(here, entry);
+      return;
+    }
+    switch (entry.Type) {
+      case TFileType::ftFile:
+        if (entry.Error != 0) {
+          if (entry.Error != kErrorFileNotFound) {
+            FScan.AddErrorRecord(here, std::string(entry.Name), entry.Error);
+          }
+          return;  // vanished since it was listed: nothing to back up
+        }
+        FScan.FoundFile(here, entry);
+        return;
+      case TFileType::ftSymlink:
+        // A link whose target cannot be reached: its data cannot be backed up.
+        FScan.AddErrorRecord(here, std::string(entry.Name),
+                             entry.Error != 0 ? entry.Error : kErrorFileNotFound);
+        return;
+      case TFileType::ftDirectory:
+        return;  // folders are the walk's
+      case TFileType::ftOther:
+        if (entry.Error != 0 && entry.Error != kErrorFileNotFound) {
+          FScan.AddErrorRecord(here, std::string(entry.Name), entry.Error);
+        }
+        return;  // fifos, sockets and devices hold nothing to back up
+    }
+  }
+
+ private:
+  TFolderInfo& FScan;
+  std::vector<TFolderRef> FFolders;  // the open folders' objects, root first
+};
+
+void TFolderInfo::ScanFolder() {
+  if (!FBasePath) FBasePath = BasePathOf(Name);
+  TFolderWalk walk = MakeWalk();
+  walk.IsFollowLinks = IsFollowLinks;
+  walk.IsInvalidNameSkipped = true;
+  TScanVisitor visitor(*this);
+  try {
+    walk.Walk(Name, visitor);
+  } catch (...) {
+    FLastCode = walk.LastCode();
+    throw;
+  }
+  FLastCode = walk.LastCode();
 }
 
 void TFolderInfo::FolderFailed(int code, const std::string& relative,
@@ -192,84 +208,6 @@ void TFolderInfo::FolderFailed(int code, const std::string& relative,
   std::string name = slash == std::string::npos ? relative : relative.substr(slash + 1);
   AddErrorRecord(MakeFolder(FBasePath, parent), std::move(name), code);
   AddSkippedFolder(relative);
-}
-
-void TFolderInfo::ScanOpenFolder(TDirectoryHandle& folder, const std::string& relative,
-                                 std::vector<TFolderId>& ancestors) {
-  // One folder object for every record of this directory.
-  const TFolderRef here = MakeFolder(FBasePath, relative);
-  if (IsSubFolder && !IsSubFolderList && FolderList != nullptr) {
-    FolderList->Add(relative, BackupInfo);
-  }
-
-  TWalkEntry entry;
-  std::string lastName;  // only for the message of a failed read
-  for (;;) {
-    if (CheckStop()) return;
-    FLastCode = Walker->ReadEntry(folder, entry);
-    if (FLastCode == kWalkNoMoreEntries) return;
-    if (FLastCode != 0) {
-      FolderFailed(FLastCode, relative, FullPath(relative) + "/" + lastName);
-      return;
-    }
-    if (HasInvalidNameCharacter(entry.Name)) {
-      AddErrorRecord(here, EscapeInvalidName(entry.Name), kErrorInvalidName);
-      continue;
-    }
-    if (entry.IsSymlink && !IsFollowLinks) {
-      FoundLink(here, entry);
-      lastName.assign(entry.Name);
-      continue;
-    }
-
-    switch (entry.Type) {
-      case TFileType::ftDirectory: {
-        const std::string childRelative = JoinRelative(relative, entry.Name);
-        if (IsSubFolderList && FolderList != nullptr) {
-          FolderList->Add(childRelative, BackupInfo);
-        }
-        if (!IsSubFolder) break;
-        if (entry.IsSymlink && !AvoidedFolder.empty() && LeadsToAvoidedFolder(childRelative)) {
-          AddErrorRecord(here, std::string(entry.Name), kErrorCantResolveFilename);
-          break;
-        }
-        const std::string childName(entry.Name);  // the entry is reused by the child's walk
-        std::unique_ptr<TDirectoryHandle> child;
-        FLastCode = OpenSubFolderOnce(folder, childName, ancestors, child);
-        if (FLastCode != 0) {
-          FolderFailed(FLastCode, childRelative, FullPath(childRelative) + "/");
-          break;
-        }
-        if (!child) break;
-        ancestors.push_back({child->Device, child->Inode});
-        ScanOpenFolder(*child, childRelative, ancestors);
-        ancestors.pop_back();
-        if (Terminated()) return;
-        lastName = childName;
-        continue;
-      }
-      case TFileType::ftFile:
-        if (entry.Error != 0) {
-          if (entry.Error != kErrorFileNotFound) {
-            AddErrorRecord(here, std::string(entry.Name), entry.Error);
-          }
-          break;  // vanished since it was listed: nothing to back up
-        }
-        FoundFile(here, entry);
-        break;
-      case TFileType::ftSymlink:
-        // A link whose target cannot be reached: its data cannot be backed up.
-        AddErrorRecord(here, std::string(entry.Name),
-                       entry.Error != 0 ? entry.Error : kErrorFileNotFound);
-        break;
-      case TFileType::ftOther:
-        if (entry.Error != 0 && entry.Error != kErrorFileNotFound) {
-          AddErrorRecord(here, std::string(entry.Name), entry.Error);
-        }
-        break;  // fifos, sockets and devices hold nothing to back up
-    }
-    lastName.assign(entry.Name);
-  }
 }
 
 bool TFolderInfo::LeadsToAvoidedFolder(const std::string& relative) const {

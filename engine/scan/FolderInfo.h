@@ -41,6 +41,7 @@
 
 #include "engine/records/FileTime.h"
 #include "engine/scan/BasisFolderInfo.h"
+#include "engine/scan/FolderWalk.h"
 #include "platform/DirectoryWalker.h"
 #include "platform/FileSystem.h"
 
@@ -95,9 +96,9 @@ class TFolderInfo : public TBasisFolderInfo {
  protected:
   void CollectFiles() override;
 
-  // Scans the folder Path (Name itself, or a folder below it) with everything below it
-  // when IsSubFolder. Specialised scanners override it to count instead of listing.
-  virtual void ScanFolder(const std::string& path);
+  // Scans the folder Name with everything below it when IsSubFolder. Specialised
+  // scanners override it to count instead of listing.
+  virtual void ScanFolder();
 
   // Lists the members of the zip archive Name (which exists) into FileInfoList: empty
   // BasePath, RelativePath and Name from the stored member name, the stored time, the
@@ -112,20 +113,12 @@ class TFolderInfo : public TBasisFolderInfo {
   // The text of the error that ends a scan on a broken medium; Path names the place.
   virtual std::string BrokenFolderMessage(int code, const std::string& path) const;
 
-  using TFolderId = std::pair<uint64_t, uint64_t>;  // device, inode
-
-  // Opens the sub-folder Name of the open Folder into Child for a walk that keeps the
-  // identities of its open folders (Ancestors, root first): a link leading back up the
-  // path leaves Child empty (it was walked through the ancestor). Returns the open code.
-  int OpenSubFolderOnce(TDirectoryHandle& folder, std::string_view name,
-                        const std::vector<TFolderId>& ancestors,
-                        std::unique_ptr<TDirectoryHandle>& child);
+  // The guarded walk over Name with this scanner's walker and depth; links followed.
+  TFolderWalk MakeWalk() const;
 
  private:
-  // Lists one open folder (relative path Relative) and, recursively, its sub-folders.
-  // Ancestors holds the identities of the open folders from the root down to this one.
-  void ScanOpenFolder(TDirectoryHandle& folder, const std::string& relative,
-                      std::vector<TFolderId>& ancestors);
+  class TScanVisitor;  // what the scan does with the walk's entries
+
   // Handles the folder Relative that could not be opened or read: a broken medium throws
   // (MessagePath names the place), any other failure is recorded and the folder skipped.
   void FolderFailed(int code, const std::string& relative, const std::string& messagePath);
@@ -142,17 +135,5 @@ class TFolderInfo : public TBasisFolderInfo {
   TFileTimeConverter FTimes;
   int FLastCode = 0;
 };
-
-// True for the codes that show a broken or lost medium rather than one unreadable folder.
-bool IsBrokenFolderCode(int code);
-// The text of the error that ends a walk on a broken medium: Kind (such as
-// "バックアップ元の") + "フォルダのチェックに失敗しました[code]", a line saying the folder may be
-// damaged, and the place when Path is given.
-std::string BrokenFolderText(int code, std::string_view path = {}, std::string_view kind = {});
-
-// A file name as it is written into records and logs when it cannot be a file name on
-// every system: TAB, CR and LF become "[09]", "[0D]" and "[0A]".
-bool HasInvalidNameCharacter(std::string_view name);
-std::string EscapeInvalidName(std::string_view name);
 
 }  // namespace kiv

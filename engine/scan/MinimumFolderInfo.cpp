@@ -49,69 +49,59 @@ void TMinimumFolderInfo::GetInfo() {
   TFolderInfo::GetInfo();
 }
 
-void TMinimumFolderInfo::ScanFolder(const std::string& path) {
-  std::unique_ptr<TDirectoryHandle> folder;
-  const int code = Walker->OpenFolder(path, folder);
-  if (code != 0) {
-    if (IsBrokenFolderCode(code)) {
-      throw TKivError(BrokenFolderText(code));
-    }
-    return;  // missing or denied: nothing to count
-  }
-  std::vector<TFolderId> ancestors{{folder->Device, folder->Inode}};
-  CountOpenFolder(*folder, FRoot, ancestors);
-}
+// Counts the walk's files; only the open folders' paths are kept.
+class TMinimumFolderInfo::TCountVisitor : public TFolderVisitor {
+ public:
+  explicit TCountVisitor(TMinimumFolderInfo& count) : FCount(count) {}
 
-void TMinimumFolderInfo::CountOpenFolder(TDirectoryHandle& folder, const std::string& path,
-                                         std::vector<TFolderId>& ancestors) {
-  const bool isExcluded = IsExcludedFolder(path);
-  TWalkEntry entry;
-  int failure = 0;
-  for (;;) {
-    if (CheckStop()) return;
-    const int code = Walker->ReadEntry(folder, entry);
-    if (code == kWalkNoMoreEntries) break;
-    if (code != 0) {
-      failure = code;
-      break;
+  bool IsStopRequested() override { return FCount.CheckStop(); }
+
+  void FolderOpened(const std::string& relative) override {
+    std::string path = TFolderWalk::FullPath(FCount.FRoot, relative);
+    const bool isExcluded = FCount.IsExcludedFolder(path);
+    FFolders.push_back({std::move(path), isExcluded});
+  }
+
+  void FolderDone(const std::string&, int) override { FFolders.pop_back(); }
+
+  void FolderFailed(const TFolderFailure& failure) override {
+    // Missing or denied folders hold nothing to count; a broken medium ends the count.
+    if (IsBrokenFolderCode(failure.Code)) {
+      throw TKivError(BrokenFolderText(failure.Code));
     }
-    if (entry.Type == TFileType::ftDirectory) {
-      if (!IsSubFolder) continue;
-      const std::string childPath = JoinFolderLine(path, entry.Name);  // the entry is reused below
-      std::unique_ptr<TDirectoryHandle> child;
-      const int openCode = OpenSubFolderOnce(folder, entry.Name, ancestors, child);
-      if (openCode != 0) {
-        if (IsBrokenFolderCode(openCode)) {
-          failure = openCode;
-          break;
-        }
-        continue;
-      }
-      if (!child) continue;  // a link back up the path: counted through the ancestor
-      ancestors.push_back({child->Device, child->Inode});
-      CountOpenFolder(*child, childPath, ancestors);
-      ancestors.pop_back();
-      if (Terminated()) return;
-      continue;
-    }
-    if (entry.Type != TFileType::ftFile) continue;
-    ++FTotalFileCount;
-    const bool isShown = Progress != nullptr &&
-                         DisplayProgressBarFormCount == DisplayProgressBarFormFrequency;
+  }
+
+  void EntryFound(const std::string&, const TWalkEntry& entry) override {
+    if (entry.Type != TFileType::ftFile) return;
+    const TFolder& folder = FFolders.back();
+    ++FCount.FTotalFileCount;
+    const bool isShown = FCount.Progress != nullptr &&
+                         FCount.DisplayProgressBarFormCount == FCount.DisplayProgressBarFormFrequency;
     const bool isTimeBroken =
-        entry.Error != 0 || FTimes.ToLocal(entry.MTimeSeconds, entry.MTimeNanoseconds) == 0;
+        entry.Error != 0 || FCount.FTimes.ToLocal(entry.MTimeSeconds, entry.MTimeNanoseconds) == 0;
     if (isShown || isTimeBroken) {
-      const std::string fullPath = JoinFolderLine(path, entry.Name);
-      DisplayProgress(fullPath);
-      if (isTimeBroken) FErrorFileList.push_back(fullPath);
+      const std::string fullPath = JoinFolderLine(folder.Path, entry.Name);
+      FCount.DisplayProgress(fullPath);
+      if (isTimeBroken) FCount.FErrorFileList.push_back(fullPath);
     } else {
-      ++DisplayProgressBarFormCount;
+      ++FCount.DisplayProgressBarFormCount;
     }
-    if (!isExcluded) CountFile(path, entry.Name, entry.Size);
+    if (!folder.IsExcluded) FCount.CountFile(folder.Path, entry.Name, entry.Size);
   }
-  if (IsBrokenFolderCode(failure)) {
-    throw TKivError(BrokenFolderText(failure));
-  }
+
+ private:
+  struct TFolder {
+    std::string Path;
+    bool IsExcluded = false;
+  };
+  TMinimumFolderInfo& FCount;
+  std::vector<TFolder> FFolders;  // the open folders, root first
+};
+
+void TMinimumFolderInfo::ScanFolder() {
+  TFolderWalk walk = MakeWalk();
+  TCountVisitor visitor(*this);
+  walk.Walk(FRoot, visitor);
 }
 
 bool TMinimumFolderInfo::IsExcludedFolder(const std::string& folder) {

@@ -38,11 +38,11 @@ class TMinimumFolderInfo : public TFolderInfo {
   const std::vector<std::string>& ErrorFileList() const { return FErrorFileList; }
 
  protected:
-  void ScanFolder(const std::string& path) override;
+  void ScanFolder() override;
 
  private:
-  void CountOpenFolder(TDirectoryHandle& folder, const std::string& path,
-                       std::vector<TFolderId>& ancestors);
+  class TCountVisitor;  // counts the walk's files
+
   // True when the files of Folder (a full path) are left out by an excluded-folder line.
   bool IsExcludedFolder(const std::string& folder);
   void CountFile(const std::string& path, std::string_view name, int64_t size);
