@@ -25,11 +25,11 @@ constexpr std::string_view kDateTimeFormat = "yyyy/mm/dd hh:nn:ss";
 // the next head instead of silently reading file lines as records.
 int32_t SectionCount(const TLogLines& lines, size_t index, std::string_view word) {
   if (index >= lines.Size() || !logtext::FirstFieldIs(lines[index], word)) {
-    throw TLogFormatError();
+    throw ELogFormatError();
   }
   const int32_t count = logtext::Int32(logtext::Field(lines[index], 1));
   if (count < 0) {
-    throw TLogFormatError();
+    throw ELogFormatError();
   }
   return count;
 }
@@ -59,7 +59,7 @@ bool IsOldLayout(const TLogLines& lines) {
     const size_t errorHead = 2 + static_cast<size_t>(SectionCount(lines, 1, kCopyHead));
     const size_t after = errorHead + 1 + static_cast<size_t>(SectionCount(lines, errorHead, kErrorHead));
     return !(after < lines.Size() && logtext::FirstFieldIs(lines[after], kDeleteHead));
-  } catch (const TLogFormatError&) {
+  } catch (const ELogFormatError&) {
     return true;  // the conversion reports what is wrong with it
   }
 }
@@ -121,7 +121,7 @@ bool TryInt32(std::string_view text, int32_t& value) { return TryInteger(text, v
 int32_t Int32(std::string_view text) {
   int32_t value = 0;
   if (!TryInt32(text, value)) {
-    throw TLogFormatError();
+    throw ELogFormatError();
   }
   return value;
 }
@@ -129,7 +129,7 @@ int32_t Int32(std::string_view text) {
 int64_t Int64(std::string_view text) {
   int64_t value = 0;
   if (!TryInt64(text, value)) {
-    throw TLogFormatError();
+    throw ELogFormatError();
   }
   return value;
 }
@@ -402,7 +402,7 @@ void TBackupLog::ConvertOldLog(TLogLines& lines) {
     const size_t errorHead = copyHead + 1 + static_cast<size_t>(SectionCount(lines, copyHead, kCopyHead));
     const size_t next = errorHead + 1 + static_cast<size_t>(SectionCount(lines, errorHead, kErrorHead));
     if (next > lines.Size()) {
-      throw TLogFormatError();
+      throw ELogFormatError();
     }
     converted.insert(converted.end(), lines.Lines.begin() + static_cast<ptrdiff_t>(copyHead),
                      lines.Lines.begin() + static_cast<ptrdiff_t>(next));
@@ -504,7 +504,7 @@ TLogRecord TBackupLog::SkipLogData(const TLogLines& lines, size_t header) {
   record.Counts.Mirroring = SectionCount(lines, deleteHead, kDeleteHead);
   record.Next = deleteHead + 1 + static_cast<size_t>(record.Counts.Mirroring);
   if (record.Next > lines.Size()) {
-    throw TLogFormatError();
+    throw ELogFormatError();
   }
   return record;
 }
@@ -519,13 +519,13 @@ void TBackupLog::ReadLogData(const TLogLines& lines, const TLogRecord& record) {
     const std::string_view elapsed = logtext::Field(header, 2);
     const size_t colon = elapsed.find(':');
     if (colon == std::string_view::npos || elapsed.size() < colon + 6) {
-      throw TLogFormatError();
+      throw ELogFormatError();
     }
     const int32_t hours = logtext::Int32(elapsed.substr(0, colon));
     const int32_t minutes = logtext::Int32(elapsed.substr(colon + 1, 2));
     const int32_t seconds = logtext::Int32(elapsed.substr(colon + 4, 2));
     if (hours < 0 || minutes < 0 || minutes > 59 || seconds < 0 || seconds > 59) {
-      throw TLogFormatError();
+      throw ELogFormatError();
     }
     backupTime = (hours % 24 * 3600 + minutes * 60 + seconds) / 86400.0 + hours / 24;
     for (size_t k = 0; k < 3 && 3 + k < fields; ++k) {
@@ -536,7 +536,7 @@ void TBackupLog::ReadLogData(const TLogLines& lines, const TLogRecord& record) {
   if (fields >= 7) {
     const int32_t value = logtext::Int32(logtext::Field(header, 6));
     if (value < 0 || value > 255) {
-      throw TLogFormatError();
+      throw ELogFormatError();
     }
     errorNo = static_cast<TErrorNoBeforBackup>(value);
   }

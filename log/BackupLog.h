@@ -97,9 +97,9 @@ inline constexpr const char* kLogFileHeader = "KivBackupログファイル\tVer.
 inline constexpr const char* kLogBrokenMessage = "ログファイルが壊れている可能性があります";
 
 // A log whose structure cannot be followed (bad count, missing section, bad number).
-class TLogFormatError : public TKivError {
+class ELogFormatError : public TKivError {
  public:
-  TLogFormatError() : TKivError(kLogBrokenMessage) {}
+  ELogFormatError() : TKivError(kLogBrokenMessage) {}
 };
 
 // A file name as it may stand in a log line: TAB, CR and LF would split the line or its
@@ -256,7 +256,7 @@ class TBackupLog {
 
   // Finds the end of the record whose header is line Header, counting its entries on the
   // way. A summary record is crossed by its section counts, without visiting its lines.
-  // Throws TLogFormatError when the record cannot be followed.
+  // Throws ELogFormatError when the record cannot be followed.
   virtual TLogRecord SkipLogData(const TLogLines& lines, size_t header);
   // Reads the record into the lists and the read-back values.
   virtual void ReadLogData(const TLogLines& lines, const TLogRecord& record);
@@ -314,8 +314,8 @@ bool FirstFieldIs(std::string_view line, std::string_view word);
 // Whole decimal numbers (an optional sign, nothing else); false when malformed.
 bool TryInt64(std::string_view text, int64_t& value);
 bool TryInt32(std::string_view text, int32_t& value);
-int32_t Int32(std::string_view text);  // throws TLogFormatError
-int64_t Int64(std::string_view text);  // throws TLogFormatError
+int32_t Int32(std::string_view text);  // throws ELogFormatError
+int64_t Int64(std::string_view text);  // throws ELogFormatError
 // True when the line is a record header ("【date-time】" first field).
 bool IsRecordHeader(std::string_view line);
 

@@ -39,7 +39,7 @@ class TFolderFilter {
     FSubJectFolderCondition = condition;
   }
   // Polled for stop once per record and pattern; may be null.
-  void SetProgressBarForm(TProgress* progress) { FProgress = progress; }
+  void SetProgress(TProgress* progress) { FProgress = progress; }
   // Reads the folder attributes of attribute exclusions; the real file system by default.
   void SetFileSystem(TFileSystem& fileSystem) { FFileSystem = &fileSystem; }
   // The entry's source folder, below which folder exclusions are tested, when the records

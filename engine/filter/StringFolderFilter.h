@@ -27,7 +27,7 @@ class TStringFolderFilter {
     FSubJectFolderCondition = condition;
   }
   // Polled for stop once per line and pattern; may be null.
-  void SetProgressBarForm(TProgress* progress) { FProgress = progress; }
+  void SetProgress(TProgress* progress) { FProgress = progress; }
   void SetIsFullPathFileList(bool value) { FIsFullPathFileList = value; }
   // The lines are the direct sub-folders of one folder of a memory-saving run, whose plan
   // deletes a mirrored destination sub-folder with everything in it when its line goes:

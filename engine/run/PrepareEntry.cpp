@@ -167,7 +167,7 @@ void PrepareEntry(TBackupInfoAndFile& entry, TBackupPlan& plan,
     filter.SetFilterFileList(filtered);
     filter.SetSubJectFileCondition(&info.SubJectFileCondition);
     filter.SetSubJectFolderCondition(&info.SubJectFolderCondition);
-    filter.SetProgressBarForm(progress);
+    filter.SetProgress(progress);
     filter.SetSourceFolder(options.ExclusionSourceFolder.empty() ? info.SourceFolder
                                                                  : options.ExclusionSourceFolder);
     if (options.FileSystem != nullptr) {
@@ -187,7 +187,7 @@ void PrepareEntry(TBackupInfoAndFile& entry, TBackupPlan& plan,
     folderFilter.SetSourceFolder(info.SourceFolder);
     folderFilter.SetIsFolderLevel(options.IsFolderLineList);
     folderFilter.SetSubJectFolderCondition(&info.SubJectFolderCondition);
-    folderFilter.SetProgressBarForm(progress);
+    folderFilter.SetProgress(progress);
     folderFilter.Filter();
     if (folderFilter.Terminated()) {
       plan.SetIsStop(true);

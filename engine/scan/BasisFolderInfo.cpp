@@ -14,7 +14,7 @@ void TBasisFolderInfo::GetInfo() {
     Progress->SetCaption("チェック中...");
     Progress->SetText("バックアップ先のファイルをチェックしています");
   }
-  DisplayProgressBarFormCount = 0;
+  ProgressTextCount = 0;
   CollectFiles();
 }
 
@@ -26,11 +26,11 @@ bool TBasisFolderInfo::CheckStop() {
 }
 
 void TBasisFolderInfo::DisplayProgress(const std::string& fileName) {
-  if (Progress != nullptr && DisplayProgressBarFormCount == DisplayProgressBarFormFrequency) {
+  if (Progress != nullptr && ProgressTextCount == ProgressTextFrequency) {
     Progress->SetText(fileName);
-    DisplayProgressBarFormCount = 0;
+    ProgressTextCount = 0;
   }
-  ++DisplayProgressBarFormCount;
+  ++ProgressTextCount;
 }
 
 void TBasisFolderInfo::AddErrorRecord(const TFolderRef& folder, std::string name,

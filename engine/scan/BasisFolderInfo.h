@@ -36,8 +36,8 @@ class TBasisFolderInfo {
   TFolderList* SkippedFolders = nullptr;  // folders that could not be read; may be null
   bool IsSubFolderList = false;           // which folder lines go to FolderList
   bool IsSubFolder = true;                // descend into sub-folders
-  int DisplayProgressBarFormFrequency = 1;  // refresh the progress text every this many files
-  int DisplayProgressBarFormCount = 0;      // files seen since the text was last refreshed
+  int ProgressTextFrequency = 1;  // refresh the progress text every this many files
+  int ProgressTextCount = 0; // files seen since the text was last refreshed
 
   // Runs the scan: an empty Name throws TKivError("フォルダ名が設定されていません"); unless
   // silent, the progress shows the checking caption and text; then CollectFiles runs.
@@ -51,7 +51,7 @@ class TBasisFolderInfo {
   // Once per directory entry: waits out a pause, and sets Terminated when the progress
   // asks to stop. Returns Terminated.
   bool CheckStop();
-  // Once per file: every DisplayProgressBarFormFrequency-th call after the first shows the
+  // Once per file: every ProgressTextFrequency-th call after the first shows the
   // name as the progress text (with frequency 30: the 31st file, then every 30 files).
   void DisplayProgress(const std::string& fileName);
 

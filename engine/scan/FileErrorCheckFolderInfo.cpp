@@ -88,9 +88,9 @@ class TFileErrorCheckFolderInfo::TCheckVisitor : public TFolderVisitor {
     const TDateTime time = FCheck.FTimes.ToLocal(entry.MTimeSeconds, entry.MTimeNanoseconds);
     const bool isBroken = time < folder.Lower || time > folder.Upper;
     const bool isShown = FCheck.Progress != nullptr &&
-                         FCheck.DisplayProgressBarFormCount == FCheck.DisplayProgressBarFormFrequency;
+                         FCheck.ProgressTextCount == FCheck.ProgressTextFrequency;
     if (!isBroken && !isShown) {
-      ++FCheck.DisplayProgressBarFormCount;  // the common case builds no path
+      ++FCheck.ProgressTextCount;  // the common case builds no path
       return;
     }
     std::string fullPath = JoinFolderLine(folder.Path, entry.Name);

@@ -30,7 +30,7 @@ std::shared_ptr<const std::string> BasePathOf(const std::string& name) {
 
 }  // namespace
 
-TFolderInfo::TFolderInfo() { DisplayProgressBarFormFrequency = 30; }
+TFolderInfo::TFolderInfo() { ProgressTextFrequency = 30; }
 
 void TFolderInfo::CollectFiles() {
   FBasePath = BasePathOf(Name);
@@ -247,10 +247,10 @@ void TFolderInfo::FoundFile(const TFolderRef& folder, const TWalkEntry& entry) {
   record->Size = entry.Size;
   record->Attr = AttributesOf(entry);
   // The name is put together only for the files whose name is shown.
-  if (Progress != nullptr && DisplayProgressBarFormCount == DisplayProgressBarFormFrequency) {
+  if (Progress != nullptr && ProgressTextCount == ProgressTextFrequency) {
     DisplayProgress(record->FileName());
   } else {
-    ++DisplayProgressBarFormCount;
+    ++ProgressTextCount;
   }
   FileInfoList->Add(std::move(record));
 }

@@ -76,7 +76,7 @@ class TMinimumFolderInfo::TCountVisitor : public TFolderVisitor {
     const TFolder& folder = FFolders.back();
     ++FCount.FTotalFileCount;
     const bool isShown = FCount.Progress != nullptr &&
-                         FCount.DisplayProgressBarFormCount == FCount.DisplayProgressBarFormFrequency;
+                         FCount.ProgressTextCount == FCount.ProgressTextFrequency;
     const bool isTimeBroken =
         entry.Error != 0 || FCount.FTimes.ToLocal(entry.MTimeSeconds, entry.MTimeNanoseconds) == 0;
     if (isShown || isTimeBroken) {
@@ -84,7 +84,7 @@ class TMinimumFolderInfo::TCountVisitor : public TFolderVisitor {
       FCount.DisplayProgress(fullPath);
       if (isTimeBroken) FCount.FErrorFileList.push_back(fullPath);
     } else {
-      ++FCount.DisplayProgressBarFormCount;
+      ++FCount.ProgressTextCount;
     }
     if (!folder.IsExcluded) FCount.CountFile(folder.Path, entry.Name, entry.Size);
   }

@@ -302,7 +302,7 @@ TEST_F(BackupLogTest, CorruptLogIsReportedAndLeftAsItWas) {
     } catch (const TKivError& error) {
       EXPECT_STREQ(error.what(), "ログファイルが壊れている可能性があります");
     }
-    EXPECT_THROW(log->Read(0, ""), TLogFormatError);
+    EXPECT_THROW(log->Read(0, ""), ELogFormatError);
     EXPECT_EQ(test::ReadBytes(FLogPath), before);
   }
 }

@@ -212,7 +212,7 @@ TEST(FolderFilterTest, StopLeavesTheUntakenRecordsInScanOrder) {
   filter.SetFileList(files);
   filter.SetFilterFileList(filtered);
   filter.SetSubJectFileCondition(&fileCondition);
-  filter.SetProgressBarForm(&progress);
+  filter.SetProgress(&progress);
   filter.Filter();
   EXPECT_TRUE(filter.Terminated());
   EXPECT_EQ(filtered.Count(), 0);
@@ -258,7 +258,7 @@ class FolderFilterDiskTest : public ::testing::Test {
     filter.SetFilterFileList(filtered);
     filter.SetSubJectFolderCondition(&folderCondition);
     filter.SetFileSystem(fileSystem);
-    filter.SetProgressBarForm(progress);
+    filter.SetProgress(progress);
     filter.Filter();
     if (terminated != nullptr) {
       *terminated = filter.Terminated();

@@ -43,7 +43,7 @@ TLines Filter(const TLineCase& c, TProgress* progress = nullptr, bool* terminate
   filter.SetSubJectFolderCondition(&condition);
   filter.SetIsFullPathFileList(c.IsFullPath);
   filter.SetIsFolderLevel(c.IsFolderLevel);
-  filter.SetProgressBarForm(progress);
+  filter.SetProgress(progress);
   filter.Filter();
   if (terminated != nullptr) {
     *terminated = filter.Terminated();

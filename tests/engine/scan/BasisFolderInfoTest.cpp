@@ -93,8 +93,8 @@ TEST_P(DisplayFrequency, ShowsEveryFrequencyThFileAfterTheFirst) {
   scanner.Name = "/src";
   scanner.IsSilent = true;
   scanner.Progress = &progress;
-  scanner.DisplayProgressBarFormFrequency = c.Frequency;
-  scanner.DisplayProgressBarFormCount = 17;  // GetInfo starts counting afresh
+  scanner.ProgressTextFrequency = c.Frequency;
+  scanner.ProgressTextCount = 17;  // GetInfo starts counting afresh
   scanner.GetInfo();
   EXPECT_EQ(progress.Texts, c.Shown);
   EXPECT_EQ(scanner.Collected, c.Files);
