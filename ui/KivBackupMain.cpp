@@ -1,9 +1,12 @@
 // KivBackup: the backup program. With "-AUTO:file.lbk" (or a power option) it runs the
-// settings file unattended and ends, without a display: that path never touches the
-// window library, so it works from cron, a systemd timer or an ssh session.
+// settings file unattended and ends, without a display: that path never constructs the
+// window application, so it works from cron, a systemd timer or an ssh session. Without
+// such an option it opens the main window (ui/MainWin). "-ASSOCIATE" registers the .lbk
+// type for the user and ends, also without a window.
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <thread>
@@ -11,6 +14,7 @@
 #include "automation/CommandLine.h"
 #include "automation/CommandLineRun.h"
 #include "automation/ExecuteBackup.h"
+#include "automation/FileAssociation.h"
 #include "automation/PowerActions.h"
 #include "engine/run/BackupHistoryDatabase.h"
 #include "platform/KivError.h"
@@ -18,6 +22,7 @@
 #include "settings/BackupInfoListFile.h"
 #include "settings/EnvironData.h"
 #include "settings/Func.h"
+#include "ui/MainWin.h"
 
 namespace {
 
@@ -114,6 +119,22 @@ int RunUnattended(const TCommandLineOptions& options, const TProgramPlaces& plac
   }
 }
 
+// "-ASSOCIATE": .lbk files open in this program (in the mode it runs in) by double-click.
+int Associate(const TProgramPlaces& places) {
+  TSystemInfo& systemInfo = TSystemInfo::Default();
+  // The user's data folder ($XDG_DATA_HOME): where desktop entries and MIME packages go.
+  const std::string dataHome =
+      systemInfo.SpecialFolder(std::string(SpecialFolderNames()[7]));
+  try {
+    TFileAssociation association(dataHome, TCommandRunner::Default());
+    association.Register(systemInfo.ProgramFolder() + "/KivBackup", places.IsAppDataFolder);
+  } catch (const TKivError& error) {
+    std::cerr << "KivBackup: " << error.what() << "\n";
+    return kExitCannotRun;
+  }
+  return kExitSuccess;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -132,5 +153,23 @@ int main(int argc, char** argv) {
   };
   services.PowerAction = [](TPowerAction action) { TPowerActions().Perform(action); };
   services.Notice = [](const std::string& line) { std::cerr << line << "\n"; };
-  return ExecuteCommandLine(options, services);
+
+  int status = kExitSuccess;
+  if (options.IsAssociate) {
+    status = Associate(places);
+    if (!options.IsUnattended() && !options.IsBackup && !options.IsPreview) return status;
+  }
+  if (options.IsUnattended()) {
+    return std::max(status, ExecuteCommandLine(options, services));
+  }
+
+  // Interactive use, or a visible run ("BACKUP", "PREVIEW"): the window.
+  TMainFormStart start;
+  start.IsAppDataFolder = places.IsAppDataFolder;
+  start.SettingsFiles = options.SettingsFiles;
+  start.IsRunAndEnd = options.IsBackup || options.IsPreview;
+  start.RunFileName = options.RunFileName.value_or(std::string());
+  start.IsWindowMin = options.IsWinMin;
+  start.RunOptions = RunOptionsOf(options, places);
+  return std::max(status, RunKivBackupWindow(argc, argv, start));
 }

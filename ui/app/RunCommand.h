@@ -5,6 +5,7 @@
 // exception escaping a Qt slot would end the program and lose the user's unsaved list.
 
 #include <functional>
+#include <string>
 
 class QWidget;
 
