@@ -1,5 +1,6 @@
 #include "settings/IniFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -284,6 +285,21 @@ void TIniFile::UpdateFile() {
   }
   SaveWholeFile(FFileSystem, FFileName, bytes);
   FEncoding = written;
+}
+
+int32_t ReadListCount(const TIniFile& ini, const std::string& section, const std::string& countKey) {
+  const int32_t count = ini.ReadInteger(section, countKey, 0);
+  const int32_t present = static_cast<int32_t>(ini.Keys(section).size());
+  return std::clamp(count, 0, present);
+}
+
+void DeleteNumberedKeys(TIniFile& ini, const std::string& section, const std::string& prefix) {
+  for (const std::string& key : ini.Keys(section)) {
+    if (key.size() > prefix.size() && SameName(key.substr(0, prefix.size()), prefix) &&
+        key.find_first_not_of("0123456789", prefix.size()) == std::string::npos) {
+      ini.DeleteKey(section, key);
+    }
+  }
 }
 
 }  // namespace kiv

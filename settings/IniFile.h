@@ -88,4 +88,12 @@ class TIniFile {
   std::vector<TSection> FSections;
 };
 
+// Line lists kept as a count key and keys Prefix0, Prefix1, ... (recent files, file-
+// selection lines). A count that is no number, negative or above the keys the section
+// holds reads as what is really there, so a hand-edited file never stops a start.
+int32_t ReadListCount(const TIniFile& ini, const std::string& section, const std::string& countKey);
+// Deletes every key Prefix followed by digits only (ASCII case ignored), so that lines
+// beyond a shorter list do not come back when the count is raised by hand.
+void DeleteNumberedKeys(TIniFile& ini, const std::string& section, const std::string& prefix);
+
 }  // namespace kiv

@@ -45,7 +45,8 @@ class TFileSelectList {
   // An empty category counts as "未分類". Throws TKivError for an empty path or a
   // category or path holding a TAB or line break (they would break the stored line).
   int Register(const std::string& category, const std::string& path);
-  // Changes the line of a row in place, chooses its (new) category and returns its row.
+  // Changes the line of a row in place and returns the row that now shows it: under
+  // "すべてを表示" the line stays where it was, else its (new) category is chosen.
   // Same checks as Register.
   int Edit(int visibleIndex, const std::string& category, const std::string& path);
   // Removes the line of a row; the category stays chosen while lines use it.

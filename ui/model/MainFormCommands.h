@@ -32,6 +32,7 @@ struct TCommandContext {
   int CheckedCount = 0;
   int EntryCount = 0;
   bool IsCheckBoxView = false;   // the entry list shows check boxes
+  bool IsFileSelectView = false; // the file-selection panel is shown
   const TEnvironData* Environ = nullptr;  // feature switches; null shows everything
 };
 
