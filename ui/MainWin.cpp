@@ -481,7 +481,7 @@ void TMainForm::RebuildRecentMenu() {
   FRecentActions.push_back(separator);
 }
 
-void TMainForm::RefillFileSelect() {
+void TMainForm::RefreshFileSelect() {
   FCategoryCombo->clear();
   for (const std::string& category : FModel->FileSelect().Categories()) {
     FCategoryCombo->addItem(QString::fromStdString(category));
@@ -522,6 +522,8 @@ void TMainForm::ApplyStoredState() {
 }
 
 void TMainForm::GatherState(TAppData& appData) {
+  // Before Start the widgets show defaults, not what the user left.
+  if (!FIsStateApplied) return;
   appData.IsMenuViewToolBar = Action("ViewToolBarItem")->isChecked();
   appData.IsMenuViewStatusBar = Action("ViewStatusBarItem")->isChecked();
   appData.IsMenuViewCheckBox = Action("ViewCheckBoxItem")->isChecked();
@@ -624,7 +626,7 @@ void TMainForm::RegisterFileSelect() {
   TFileNameRegisterDlg dialog(this, categories, list.RegisterCategoryPreset(), FModel->FileName());
   if (dialog.exec() != QDialog::Accepted) return;
   const int row = list.Register(dialog.Category(), dialog.Path());
-  RefillFileSelect();
+  RefreshFileSelect();
   FFileSelectView->setCurrentIndex(FFileSelectModel->index(row, 0));
   OpenFileSelect(row);
 }
@@ -638,7 +640,7 @@ void TMainForm::EditFileSelect() {
   TFileNameRegisterDlg dialog(this, categories, list.VisibleCategory(row), list.VisiblePath(row));
   if (dialog.exec() != QDialog::Accepted) return;
   const int edited = list.Edit(row, dialog.Category(), dialog.Path());
-  RefillFileSelect();
+  RefreshFileSelect();
   FFileSelectView->setCurrentIndex(FFileSelectModel->index(edited, 0));
 }
 
@@ -646,7 +648,7 @@ void TMainForm::DeleteFileSelect() {
   const int row = FFileSelectView->currentIndex().row();
   if (row < 0) return;
   FModel->FileSelect().Delete(row);
-  RefillFileSelect();
+  RefreshFileSelect();
 }
 
 void TMainForm::OpenFileSelect(int row) {
@@ -786,11 +788,13 @@ void TMainForm::dropEvent(QDropEvent* event) {
 void TMainForm::Start(const TMainFormStart& start) {
   FStart = start;
   RunCommand(this, [&] { FModel->Start(start.IsAppDataFolder); });
+  // The stored state first: opening a file saves the state, gathered from the widgets.
+  RefreshFileSelect();
+  ApplyStoredState();
+  FIsStateApplied = true;
   for (const std::string& file : start.SettingsFiles) {
     RunCommand(this, [&] { FModel->OpenFile(file); });
   }
-  RefillFileSelect();
-  ApplyStoredState();
   UpdateCaption();
   UpdateActions();
   if (start.IsRunAndEnd) {

@@ -71,6 +71,8 @@ class TMainForm : public QMainWindow {
   TMainFormModel& Model() { return *FModel; }
   // The action of a command by object name; null when there is none.
   QAction* Action(std::string_view name) const;
+  // Shows the categories and lines of the file-selection list again.
+  void RefreshFileSelect();
   // A run works on its thread.
   bool IsRunning() const { return FRun.IsRunning(); }
 
@@ -95,7 +97,6 @@ class TMainForm : public QMainWindow {
   void UpdateCaption();
   void UpdateFeaturePanel();
   void RebuildRecentMenu();
-  void RefillFileSelect();
   void ApplyStoredState();
   void GatherState(TAppData& appData);
   void ApplyToolBarIconSize(int size);
@@ -146,7 +147,7 @@ class TMainForm : public QMainWindow {
   QTimer* FRunTimer = nullptr;
   TBackgroundRun FRun;
   bool FIsEndAfterRun = false;
-  bool FIsClosing = false;
+  bool FIsStateApplied = false;
 };
 
 // The window half of the program: the application with its Japanese setup, the main
