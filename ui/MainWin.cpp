@@ -138,7 +138,17 @@ TMainForm::TMainForm(TSystemInfo& systemInfo, TFileSystem& fileSystem)
   UpdateActions();
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm() {
+  // The views read the core's lists, so they go before the model does (the base class
+  // would destroy them only after the members).
+  FModel->OnListReset = nullptr;
+  FModel->OnRowChanged = nullptr;
+  FModel->OnStateChanged = nullptr;
+  FModel->OnGatherState = nullptr;
+  delete FSplitter;
+  delete FListModel;
+  delete FFileSelectModel;
+}
 
 // ---- building ----------------------------------------------------------------------
 
