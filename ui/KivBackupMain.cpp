@@ -1,8 +1,10 @@
 // KivBackup: the backup program. With "-AUTO:file.lbk" (or a power option) it runs the
-// settings file unattended and ends, without a display: that path never constructs the
-// window application, so it works from cron, a systemd timer or an ssh session. Without
-// such an option it opens the main window (ui/MainWin). "-ASSOCIATE" registers the .lbk
-// type for the user and ends, also without a window.
+// settings file unattended and ends, without a display: this program holds no window
+// code at all, so it works from cron, a systemd timer or an ssh session, and an
+// unattended run pays nothing for the window library (it would triple the memory of a
+// small run). Without such an option it hands its command line to the window program
+// KivBackupWindow beside it (same process, same arguments). "-ASSOCIATE" registers the
+// .lbk type for the user and ends, also without a window.
 
 #include <unistd.h>
 
@@ -22,18 +24,11 @@
 #include "settings/BackupInfoListFile.h"
 #include "settings/EnvironData.h"
 #include "settings/Func.h"
-#include "ui/MainWin.h"
+#include "platform/CommandRunner.h"
 
 namespace {
 
 using namespace kiv;
-
-// An installed program (its folder not writable) keeps its files in the per-user
-// application-data folder; a portable copy keeps them beside itself.
-bool IsAppDataWanted(const TCommandLineOptions& options) {
-  return options.IsAppDataFolder ||
-         ::access(TSystemInfo::Default().ProgramFolder().c_str(), W_OK) != 0;
-}
 
 // Reads the entries of a settings file; throws TKivError with the reader's message.
 void ReadSettingsFile(const std::string& path, TBackupInfoList& entries) {
@@ -41,20 +36,6 @@ void ReadSettingsFile(const std::string& path, TBackupInfoList& entries) {
   file.FileName = path;
   file.BackupInfoList = &entries;
   file.Read();
-}
-
-// What the command line asks of every run.
-TRunOptions RunOptionsOf(const TCommandLineOptions& options, const TProgramPlaces& places) {
-  TRunOptions runOptions;
-  runOptions.IsDestDriveExistNoCheck = options.IsDestDriveExistNoCheck;
-  runOptions.IsDestDuplicateNoCheck = options.IsDestDuplicateNoCheck;
-  runOptions.IsMirroringOverrideHistory = options.IsMirroringOverrideHistory;
-  runOptions.IsFolderAttributeCopy = options.IsFolderAttributeCopy;
-  runOptions.IsFileCreationTimeCopy = options.IsFileCreationTimeCopy;
-  runOptions.WorkDir = places.WorkDir;
-  runOptions.FileListDBFileName = options.FileListDBFileName.value_or("");
-  runOptions.IsAppDataFolder = places.IsAppDataFolder;
-  return runOptions;
 }
 
 // "RESETFILELISTDB": the database records of every entry's destination are replaced by a
@@ -163,13 +144,11 @@ int main(int argc, char** argv) {
     return std::max(status, ExecuteCommandLine(options, services));
   }
 
-  // Interactive use, or a visible run ("BACKUP", "PREVIEW"): the window.
-  TMainFormStart start;
-  start.IsAppDataFolder = places.IsAppDataFolder;
-  start.SettingsFiles = options.SettingsFiles;
-  start.IsRunAndEnd = options.IsBackup || options.IsPreview;
-  start.RunFileName = options.RunFileName.value_or(std::string());
-  start.IsWindowMin = options.IsWinMin;
-  start.RunOptions = RunOptionsOf(options, places);
-  return std::max(status, RunKivBackupWindow(argc, argv, start));
+  // Interactive use, or a visible run ("BACKUP", "PREVIEW"): the window program.
+  const std::string window = TSystemInfo::Default().ProgramFolder() + "/KivBackupWindow";
+  std::vector<std::string> arguments(argv, argv + argc);
+  arguments[0] = window;
+  const int code = ReplaceProcess(arguments);
+  std::cerr << "KivBackup: " << window << " を起動できません [" << code << "]\n";
+  return kExitNoWindow;
 }
