@@ -49,6 +49,11 @@ bool IsAppDataWanted(const TCommandLineOptions& options, TSystemInfo& systemInfo
   return options.IsAppDataFolder || ::access(systemInfo.ProgramFolder().c_str(), W_OK) != 0;
 }
 
+TProgramPlaces ChooseProgramPlaces(const TCommandLineOptions& options, std::string* notice) {
+  return ChooseProgramPlaces(options, IsAppDataWanted(options), TFileSystem::Default(),
+                             TSystemInfo::Default(), notice);
+}
+
 TRunOptions RunOptionsOf(const TCommandLineOptions& options, const TProgramPlaces& places) {
   TRunOptions runOptions;
   runOptions.IsDestDriveExistNoCheck = options.IsDestDriveExistNoCheck;

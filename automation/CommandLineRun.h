@@ -55,6 +55,10 @@ TProgramPlaces ChooseProgramPlaces(const TCommandLineOptions& options, bool isAp
 bool IsAppDataWanted(const TCommandLineOptions& options,
                      TSystemInfo& systemInfo = TSystemInfo::Default());
 
+// ChooseProgramPlaces for the running program with IsAppDataWanted: what both the
+// unattended program and the window program decide first.
+TProgramPlaces ChooseProgramPlaces(const TCommandLineOptions& options, std::string* notice);
+
 // What the command line asks of every run.
 TRunOptions RunOptionsOf(const TCommandLineOptions& options, const TProgramPlaces& places);
 

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "settings/BackupInfo.h"
+#include "ui/app/DialogButtons.h"
 
 namespace kiv {
 
@@ -26,9 +27,7 @@ TEntryEditDlg::TEntryEditDlg(QWidget* parent, TBackupInfo& entry)
                              entry.InputSourceFolder);
   FDestEdit = AddFolderRow(form, QStringLiteral("バックアップ先(&D):"), "DestEdit",
                            entry.InputDestFolder);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  QDialogButtonBox* buttons = CreateOkCancelButtons(this);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
   layout->addWidget(buttons);

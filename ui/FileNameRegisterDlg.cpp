@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "ui/app/DialogButtons.h"
 #include "ui/app/QtMainFormAsker.h"
 
 namespace kiv {
@@ -42,9 +43,7 @@ TFileNameRegisterDlg::TFileNameRegisterDlg(QWidget* parent,
   if (auto* label = qobject_cast<QLabel*>(form->labelForField(fileRow))) {
     label->setBuddy(FFileNameEdit);
   }
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  QDialogButtonBox* buttons = CreateOkCancelButtons(this);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
   layout->addWidget(buttons);

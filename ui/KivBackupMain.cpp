@@ -121,8 +121,7 @@ int Associate(const TProgramPlaces& places) {
 int main(int argc, char** argv) {
   const TCommandLineOptions options = ParseCommandLine(argc, argv);
   std::string notice;
-  const TProgramPlaces places = ChooseProgramPlaces(
-      options, IsAppDataWanted(options), TFileSystem::Default(), TSystemInfo::Default(), &notice);
+  const TProgramPlaces places = ChooseProgramPlaces(options, &notice);
   if (!notice.empty()) std::cerr << notice << "\n";
   TCommandLineServices services;
   services.RebuildFileListDB = [&](const std::string& file) {

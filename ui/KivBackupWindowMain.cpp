@@ -13,8 +13,7 @@ int main(int argc, char** argv) {
   using namespace kiv;
   const TCommandLineOptions options = ParseCommandLine(argc, argv);
   std::string notice;
-  const TProgramPlaces places = ChooseProgramPlaces(
-      options, IsAppDataWanted(options), TFileSystem::Default(), TSystemInfo::Default(), &notice);
+  const TProgramPlaces places = ChooseProgramPlaces(options, &notice);
   if (!notice.empty()) std::cerr << notice << "\n";
 
   TMainFormStart start;

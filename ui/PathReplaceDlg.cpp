@@ -9,6 +9,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "ui/app/DialogButtons.h"
+
 namespace kiv {
 
 TPathReplaceDlg::TPathReplaceDlg(QWidget* parent, int kind, const std::string& find,
@@ -35,9 +37,7 @@ TPathReplaceDlg::TPathReplaceDlg(QWidget* parent, int kind, const std::string& f
   form->addRow(QStringLiteral("検索する文字列(&F):"), FFindEdit);
   form->addRow(QStringLiteral("置換後の文字列(&R):"), FReplaceEdit);
 
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  QDialogButtonBox* buttons = CreateOkCancelButtons(this);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(group);
   layout->addLayout(form);

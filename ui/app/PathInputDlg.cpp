@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "ui/app/DialogButtons.h"
+
 namespace kiv {
 
 TPathInputDlg::TPathInputDlg(QWidget* parent, const std::string& prompt, const std::string& path)
@@ -23,9 +25,7 @@ TPathInputDlg::TPathInputDlg(QWidget* parent, const std::string& prompt, const s
   auto* browse = new QPushButton(QStringLiteral("参照(&R)..."), this);
   browse->setObjectName(QStringLiteral("BrowseButton"));
   connect(browse, &QPushButton::clicked, this, &TPathInputDlg::Browse);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  QDialogButtonBox* buttons = CreateOkCancelButtons(this);
 
   auto* row = new QHBoxLayout;
   row->addWidget(FPathEdit, 1);
