@@ -209,11 +209,11 @@ void TAppData::Read() {
   }
   for (const TListKey& list : kListKeys) {
     std::vector<std::string>& lines = this->*list.Field;
-    lines.clear();
-    const int32_t count = ReadListCount(ini, list.Section, list.CountKey);
-    for (int32_t i = 0; i < count; ++i) {
-      std::string line = ini.ReadString(list.Section, list.LinePrefix + std::to_string(i), "");
-      lines.push_back(list.IsTabEscaped ? ReplaceAll(std::move(line), kTabEscape, "\t") : line);
+    lines = ReadNumberedList(ini, list.Section, list.CountKey, list.LinePrefix);
+    if (list.IsTabEscaped) {
+      for (std::string& line : lines) {
+        line = ReplaceAll(std::move(line), kTabEscape, "\t");
+      }
     }
   }
 }
