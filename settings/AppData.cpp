@@ -173,8 +173,19 @@ std::string FromHex(const std::string& hex) {
 
 }  // namespace
 
+namespace {
+
+std::string DefaultDataFilePath(TSystemInfo& systemInfo) {
+  const std::string folder = systemInfo.ProgramFolder();
+  return folder == "/" ? folder : folder + "/";
+}
+
+}  // namespace
+
 TAppData::TAppData(TSystemInfo& systemInfo, TFileSystem& fileSystem)
-    : FSystemInfo(&systemInfo), FFileSystem(&fileSystem) {}
+    : DataFilePath(DefaultDataFilePath(systemInfo)),
+      FSystemInfo(&systemInfo),
+      FFileSystem(&fileSystem) {}
 
 void TAppData::ReadIsRegistry() { IsRegistry = false; }
 
@@ -198,9 +209,7 @@ void TAppData::Read() {
   for (const TBoolKey& key : kBoolKeys) {
     this->*key.Field = ini.ReadBool(key.Section, key.Key, key.ReadDefault);
   }
-  const std::string programFolder = FSystemInfo->ProgramFolder();
-  DataFilePath = ini.ReadString("File", "DataFilePath",
-                                programFolder == "/" ? programFolder : programFolder + "/");
+  DataFilePath = ini.ReadString("File", "DataFilePath", DefaultDataFilePath(*FSystemInfo));
   for (const TTextKey& key : kTextKeys) {
     this->*key.Field = ini.ReadString(key.Section, key.Key, "");
   }

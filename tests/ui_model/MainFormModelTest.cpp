@@ -28,11 +28,16 @@ struct TEntry {
 };
 
 // The real file system, refusing every whole-file write while Refuse is set, as a
-// read-only file or a full disk does.
+// read-only file or a full disk does, and every read of UnreadablePath.
 class TRefusingFileSystem : public TFileSystemWrapper {
  public:
   TRefusingFileSystem() : TFileSystemWrapper(TFileSystem::Default()) {}
   bool Refuse = false;
+  std::string UnreadablePath;
+  std::string ReadWholeFile(const std::string& path) override {
+    if (path == UnreadablePath) throw TSystemError("ファイルを開けません: " + path, 5);
+    return TFileSystemWrapper::ReadWholeFile(path);
+  }
   void WriteWholeFile(const std::string& path, const std::string& bytes) override {
     if (Refuse) throw TSystemError("ファイルに書き込めません: " + path, 5);
     TFileSystemWrapper::WriteWholeFile(path, bytes);
@@ -364,6 +369,18 @@ TEST_F(MainFormModelTest, OpenRememberesTheFileAndStartReopensIt) {
   asker.Answers = {TAskAnswer::aaYes};
   EXPECT_FALSE(gone.OpenRecent(file));
   EXPECT_EQ(gone.History().Count(), 0);
+}
+
+TEST_F(MainFormModelTest, AnUnreadableStateFileStillOpensTheWindow) {
+  const std::string ini = Temp / "program/KivBackup.ini";
+  WriteBytes(ini, "[ToolBar]\r\nIcon=24\r\n");
+  TRefusingFileSystem disk;
+  disk.UnreadablePath = ini;
+  TMainFormModel model(Asker, Info, disk);
+  model.Start(false);
+  EXPECT_EQ(Asker.Errors.size(), 1u) << "told once, though the recent files share the file";
+  EXPECT_EQ(model.AppData().ToolBarImageSize, 16);
+  EXPECT_EQ(model.AppData().DataFilePath, Temp / "program/");
 }
 
 TEST_F(MainFormModelTest, EndOfSessionSavesAnUntitledListIntoTheDocuments) {

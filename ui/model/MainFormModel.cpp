@@ -95,12 +95,25 @@ void TMainFormModel::Start(bool isAppDataFolder) {
   FAppData.IsAppDataFolder = isAppDataFolder;
   FEnviron.IsAppDataFolder = isAppDataFolder;
   FAppData.ReadIsRegistry();
-  FAppData.Read();
-  FEnviron.Read();
+  // A state or environment file that cannot be read must not keep the window from
+  // opening: what could not be read keeps its defaults, and the user is told once.
+  std::string failure;
+  auto attempt = [&failure](const std::function<void()>& step) {
+    try {
+      step();
+    } catch (const std::exception& error) {
+      if (failure.empty()) failure = error.what();
+    }
+  };
+  attempt([&] { FAppData.Read(); });
+  attempt([&] { FEnviron.Read(); });
   FHistory.SetMax(FEnviron.FileHistoryMenuNumber);
-  FHistory.Load(FAppData.GetIniFileName(), FFileSystem);
+  attempt([&] { FHistory.Load(FAppData.GetIniFileName(), FFileSystem); });
   FFileSelect.Assign(FAppData.FileSelectViewList);
   FFileSelect.SetCategory(FAppData.FileSelectCategory);
+  if (!failure.empty()) {
+    FAsker.ShowError(failure);
+  }
   if (!FAppData.FileName.empty()) {
     // The last file may be gone or damaged since; the program starts all the same.
     try {
@@ -403,7 +416,9 @@ void TMainFormModel::EndSession(const std::string& documentsFolder) {
   std::exception_ptr failure;
   if (FIsChange) {
     try {
-      WriteTo(FFileName.empty() ? JoinPath(documentsFolder, kSessionFileName) : FFileName);
+      const std::string folder =
+          documentsFolder.empty() ? FSystemInfo.HomeFolder() : documentsFolder;
+      WriteTo(FFileName.empty() ? JoinPath(folder, kSessionFileName) : FFileName);
       SetChanged(false);
     } catch (...) {
       failure = std::current_exception();
