@@ -220,7 +220,7 @@ bool TMainFormModel::QuerySaveChanges() {
 }
 
 bool TMainFormModel::NewFile() {
-  if (FBackuping || !QuerySaveChanges()) {
+  if (!MayReplaceList()) {
     return false;
   }
   FList.Clear();
@@ -294,30 +294,36 @@ void TMainFormModel::RememberFile(const std::string& path) {
   SaveState();
 }
 
-bool TMainFormModel::OpenCommand() {
-  if (FBackuping || !QuerySaveChanges()) {
-    return false;
-  }
-  std::string path;
-  if (!FAsker.ChooseOpenFile(WithoutTrailingSlash(FAppData.DataFilePath), path)) {
-    return false;
-  }
+bool TMainFormModel::MayReplaceList() { return !FBackuping && QuerySaveChanges(); }
+
+bool TMainFormModel::ChooseSettingsFile(std::string& path) {
+  return FAsker.ChooseOpenFile(WithoutTrailingSlash(FAppData.DataFilePath), path);
+}
+
+void TMainFormModel::OpenAndRemember(const std::string& path) {
   Open(path);
   RememberFile(path);
+}
+
+bool TMainFormModel::OpenCommand() {
+  std::string path;
+  if (!MayReplaceList() || !ChooseSettingsFile(path)) {
+    return false;
+  }
+  OpenAndRemember(path);
   return true;
 }
 
 bool TMainFormModel::OpenFile(const std::string& path) {
-  if (FBackuping || !QuerySaveChanges()) {
+  if (!MayReplaceList()) {
     return false;
   }
-  Open(path);
-  RememberFile(path);
+  OpenAndRemember(path);
   return true;
 }
 
 bool TMainFormModel::OpenRecent(const std::string& path) {
-  if (FBackuping || !QuerySaveChanges()) {
+  if (!MayReplaceList()) {
     return false;
   }
   if (!FFileSystem.Exists(path)) {
@@ -327,8 +333,7 @@ bool TMainFormModel::OpenRecent(const std::string& path) {
     }
     return false;
   }
-  Open(path);
-  RememberFile(path);
+  OpenAndRemember(path);
   return true;
 }
 
@@ -372,10 +377,7 @@ bool TMainFormModel::AddFromFileCommand() {
     return false;
   }
   std::string path;
-  if (!FAsker.ChooseOpenFile(WithoutTrailingSlash(FAppData.DataFilePath), path)) {
-    return false;
-  }
-  return AddFromFile(path);
+  return ChooseSettingsFile(path) && AddFromFile(path);
 }
 
 bool TMainFormModel::AddFromFile(const std::string& path) {

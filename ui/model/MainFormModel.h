@@ -192,6 +192,11 @@ class TMainFormModel {
   std::vector<std::string> FeatureLines(int row) const;
 
  private:
+  // Not while a run works, and only after the unsaved-changes question let it go on.
+  bool MayReplaceList();
+  // The open dialog in the folder of the last settings file.
+  bool ChooseSettingsFile(std::string& path);
+  void OpenAndRemember(const std::string& path);
   void SetChanged(bool changed);
   void ListReset();
   void RememberFile(const std::string& path);
