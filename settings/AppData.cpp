@@ -173,8 +173,19 @@ std::string FromHex(const std::string& hex) {
 
 }  // namespace
 
+namespace {
+
+std::string DefaultDataFilePath(TSystemInfo& systemInfo) {
+  const std::string folder = systemInfo.ProgramFolder();
+  return folder == "/" ? folder : folder + "/";
+}
+
+}  // namespace
+
 TAppData::TAppData(TSystemInfo& systemInfo, TFileSystem& fileSystem)
-    : FSystemInfo(&systemInfo), FFileSystem(&fileSystem) {}
+    : DataFilePath(DefaultDataFilePath(systemInfo)),
+      FSystemInfo(&systemInfo),
+      FFileSystem(&fileSystem) {}
 
 void TAppData::ReadIsRegistry() { IsRegistry = false; }
 
@@ -198,9 +209,7 @@ void TAppData::Read() {
   for (const TBoolKey& key : kBoolKeys) {
     this->*key.Field = ini.ReadBool(key.Section, key.Key, key.ReadDefault);
   }
-  const std::string programFolder = FSystemInfo->ProgramFolder();
-  DataFilePath = ini.ReadString("File", "DataFilePath",
-                                programFolder == "/" ? programFolder : programFolder + "/");
+  DataFilePath = ini.ReadString("File", "DataFilePath", DefaultDataFilePath(*FSystemInfo));
   for (const TTextKey& key : kTextKeys) {
     this->*key.Field = ini.ReadString(key.Section, key.Key, "");
   }
@@ -209,11 +218,11 @@ void TAppData::Read() {
   }
   for (const TListKey& list : kListKeys) {
     std::vector<std::string>& lines = this->*list.Field;
-    lines.clear();
-    const int32_t count = ReadListCount(ini, list.Section, list.CountKey);
-    for (int32_t i = 0; i < count; ++i) {
-      std::string line = ini.ReadString(list.Section, list.LinePrefix + std::to_string(i), "");
-      lines.push_back(list.IsTabEscaped ? ReplaceAll(std::move(line), kTabEscape, "\t") : line);
+    lines = ReadNumberedList(ini, list.Section, list.CountKey, list.LinePrefix);
+    if (list.IsTabEscaped) {
+      for (std::string& line : lines) {
+        line = ReplaceAll(std::move(line), kTabEscape, "\t");
+      }
     }
   }
 }

@@ -27,8 +27,7 @@ enum TWindowShowState : int32_t { wsNormal = 0, wsMinimized = 1, wsMaximized = 2
 
 class TAppData {
  public:
-  // The values of a fresh object are the read defaults (a missing file gives them too),
-  // except DataFilePath, which Read sets from the program folder.
+  // The values of a fresh object are the read defaults (a missing file gives them too).
   explicit TAppData(TSystemInfo& systemInfo = TSystemInfo::Default(),
                     TFileSystem& fileSystem = TFileSystem::Default());
 

@@ -61,9 +61,7 @@ bool THistoryMenuList::Remove(const std::string& path) {
 void THistoryMenuList::Load(const std::string& fileName, TFileSystem& fileSystem) {
   const TIniFile ini(fileName, TTextEncoding::teUtf16LE, fileSystem);
   FItems.clear();
-  const int32_t count = ReadListCount(ini, kSection, kCountKey);
-  for (int32_t i = 0; i < count; ++i) {
-    std::string path = ini.ReadString(kSection, kLinePrefix + std::to_string(i), "");
+  for (std::string& path : ReadNumberedList(ini, kSection, kCountKey, kLinePrefix)) {
     if (!path.empty()) {
       FItems.push_back(std::move(path));
     }

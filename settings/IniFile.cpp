@@ -1,6 +1,5 @@
 #include "settings/IniFile.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -287,10 +286,18 @@ void TIniFile::UpdateFile() {
   FEncoding = written;
 }
 
-int32_t ReadListCount(const TIniFile& ini, const std::string& section, const std::string& countKey) {
+std::vector<std::string> ReadNumberedList(const TIniFile& ini, const std::string& section,
+                                          const std::string& countKey, const std::string& prefix) {
+  std::vector<std::string> lines;
   const int32_t count = ini.ReadInteger(section, countKey, 0);
-  const int32_t present = static_cast<int32_t>(ini.Keys(section).size());
-  return std::clamp(count, 0, present);
+  for (int32_t i = 0; i < count; ++i) {
+    const std::string key = prefix + std::to_string(i);
+    if (!ini.ValueExists(section, key)) {
+      break;
+    }
+    lines.push_back(ini.ReadString(section, key, std::string()));
+  }
+  return lines;
 }
 
 void DeleteNumberedKeys(TIniFile& ini, const std::string& section, const std::string& prefix) {

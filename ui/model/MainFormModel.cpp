@@ -95,12 +95,25 @@ void TMainFormModel::Start(bool isAppDataFolder) {
   FAppData.IsAppDataFolder = isAppDataFolder;
   FEnviron.IsAppDataFolder = isAppDataFolder;
   FAppData.ReadIsRegistry();
-  FAppData.Read();
-  FEnviron.Read();
+  // A state or environment file that cannot be read must not keep the window from
+  // opening: what could not be read keeps its defaults, and the user is told once.
+  std::string failure;
+  auto attempt = [&failure](const std::function<void()>& step) {
+    try {
+      step();
+    } catch (const std::exception& error) {
+      if (failure.empty()) failure = error.what();
+    }
+  };
+  attempt([&] { FAppData.Read(); });
+  attempt([&] { FEnviron.Read(); });
   FHistory.SetMax(FEnviron.FileHistoryMenuNumber);
-  FHistory.Load(FAppData.GetIniFileName(), FFileSystem);
+  attempt([&] { FHistory.Load(FAppData.GetIniFileName(), FFileSystem); });
   FFileSelect.Assign(FAppData.FileSelectViewList);
   FFileSelect.SetCategory(FAppData.FileSelectCategory);
+  if (!failure.empty()) {
+    FAsker.ShowError(failure);
+  }
   if (!FAppData.FileName.empty()) {
     // The last file may be gone or damaged since; the program starts all the same.
     try {
@@ -207,7 +220,7 @@ bool TMainFormModel::QuerySaveChanges() {
 }
 
 bool TMainFormModel::NewFile() {
-  if (FBackuping || !QuerySaveChanges()) {
+  if (!MayReplaceList()) {
     return false;
   }
   FList.Clear();
@@ -281,30 +294,36 @@ void TMainFormModel::RememberFile(const std::string& path) {
   SaveState();
 }
 
-bool TMainFormModel::OpenCommand() {
-  if (FBackuping || !QuerySaveChanges()) {
-    return false;
-  }
-  std::string path;
-  if (!FAsker.ChooseOpenFile(WithoutTrailingSlash(FAppData.DataFilePath), path)) {
-    return false;
-  }
+bool TMainFormModel::MayReplaceList() { return !FBackuping && QuerySaveChanges(); }
+
+bool TMainFormModel::ChooseSettingsFile(std::string& path) {
+  return FAsker.ChooseOpenFile(WithoutTrailingSlash(FAppData.DataFilePath), path);
+}
+
+void TMainFormModel::OpenAndRemember(const std::string& path) {
   Open(path);
   RememberFile(path);
+}
+
+bool TMainFormModel::OpenCommand() {
+  std::string path;
+  if (!MayReplaceList() || !ChooseSettingsFile(path)) {
+    return false;
+  }
+  OpenAndRemember(path);
   return true;
 }
 
 bool TMainFormModel::OpenFile(const std::string& path) {
-  if (FBackuping || !QuerySaveChanges()) {
+  if (!MayReplaceList()) {
     return false;
   }
-  Open(path);
-  RememberFile(path);
+  OpenAndRemember(path);
   return true;
 }
 
 bool TMainFormModel::OpenRecent(const std::string& path) {
-  if (FBackuping || !QuerySaveChanges()) {
+  if (!MayReplaceList()) {
     return false;
   }
   if (!FFileSystem.Exists(path)) {
@@ -314,8 +333,7 @@ bool TMainFormModel::OpenRecent(const std::string& path) {
     }
     return false;
   }
-  Open(path);
-  RememberFile(path);
+  OpenAndRemember(path);
   return true;
 }
 
@@ -359,10 +377,7 @@ bool TMainFormModel::AddFromFileCommand() {
     return false;
   }
   std::string path;
-  if (!FAsker.ChooseOpenFile(WithoutTrailingSlash(FAppData.DataFilePath), path)) {
-    return false;
-  }
-  return AddFromFile(path);
+  return ChooseSettingsFile(path) && AddFromFile(path);
 }
 
 bool TMainFormModel::AddFromFile(const std::string& path) {
@@ -403,7 +418,9 @@ void TMainFormModel::EndSession(const std::string& documentsFolder) {
   std::exception_ptr failure;
   if (FIsChange) {
     try {
-      WriteTo(FFileName.empty() ? JoinPath(documentsFolder, kSessionFileName) : FFileName);
+      const std::string folder =
+          documentsFolder.empty() ? FSystemInfo.HomeFolder() : documentsFolder;
+      WriteTo(FFileName.empty() ? JoinPath(folder, kSessionFileName) : FFileName);
       SetChanged(false);
     } catch (...) {
       failure = std::current_exception();

@@ -68,8 +68,9 @@ class TMainFormModel {
   // reads the window state and the environment, loads the recent files (as many as the
   // environment allows), fills the file-selection list and chooses the stored category,
   // then opens the last used settings file with every error ignored (a damaged or
-  // missing file leaves an empty, untitled list). Throws TSystemError when an existing
-  // state or environment file cannot be read.
+  // missing file leaves an empty, untitled list). Never throws: a state or environment
+  // file that cannot be read leaves the defaults and its error is shown through the
+  // asker, so the window still opens.
   void Start(bool isAppDataFolder);
   // Called by SaveState before the window state is written: the window puts its
   // geometry, column widths and view flags into the TAppData it is given.
@@ -146,7 +147,8 @@ class TMainFormModel {
   TCloseDecision QueryClose(bool isAutoBackupOn);
   // End of the session (log-off, shutdown): false while a run works (the session must
   // wait); else unsaved changes are saved without asking, to FileName or, untitled, to
-  // DocumentsFolder + "/$$Backup$$.lbk", then the window state. Errors are thrown.
+  // DocumentsFolder (empty: the home folder) + "/$$Backup$$.lbk", then the window state
+  // (also when the list could not be saved). Errors are thrown.
   bool QueryEndSession();
   void EndSession(const std::string& documentsFolder);
 
@@ -190,6 +192,11 @@ class TMainFormModel {
   std::vector<std::string> FeatureLines(int row) const;
 
  private:
+  // Not while a run works, and only after the unsaved-changes question let it go on.
+  bool MayReplaceList();
+  // The open dialog in the folder of the last settings file.
+  bool ChooseSettingsFile(std::string& path);
+  void OpenAndRemember(const std::string& path);
   void SetChanged(bool changed);
   void ListReset();
   void RememberFile(const std::string& path);
