@@ -4,11 +4,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTreeView>
 #include <cstdlib>
+#include <filesystem>
 
 #include "TestSupport.h"
 #include "UiTestSupport.h"
@@ -290,6 +293,41 @@ TEST_F(MainWinTest, StandardButtonsReadJapanese) {
   EXPECT_EQ(box.button(QMessageBox::Yes)->text(), QStringLiteral("はい(&Y)"));
   EXPECT_EQ(box.button(QMessageBox::No)->text(), QStringLiteral("いいえ(&N)"));
   EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), QStringLiteral("キャンセル"));
+}
+
+}  // namespace
+}  // namespace kiv
+
+namespace kiv {
+namespace {
+
+TEST_F(MainWinTest, ARunWorksOnItsThreadWhileTheListStaysLocked) {
+  const std::string source = FDir / "src", dest = FDir / "dst";
+  std::filesystem::create_directories(source);
+  WriteBytes(source + "/a.txt", "alpha");
+  const std::string file = WriteLbk("run.lbk", {{"A", source, dest}});
+  Start();
+  FForm->Model().Open(file);
+
+  TModalAnswers answers;
+  answers.Add(Press(QMessageBox::Ok));  // the result
+  FForm->Action("BackupStartItem")->trigger();
+  EXPECT_TRUE(FForm->Model().Backuping());
+  EXPECT_FALSE(FForm->Action("AddItem")->isEnabled());
+  // Closing is refused while the run reads the entries; nothing is asked.
+  EXPECT_FALSE(FForm->close());
+
+  QElapsedTimer waited;
+  waited.start();
+  while (!answers.IsDone() && waited.elapsed() < 20000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(5);
+  }
+  ASSERT_TRUE(answers.IsDone());
+  EXPECT_EQ(answers.Seen(), (std::vector<std::string>{"InformationBox 情報"}));
+  EXPECT_FALSE(FForm->Model().Backuping());
+  EXPECT_TRUE(FForm->Action("AddItem")->isEnabled());
+  EXPECT_EQ(ReadBytes(dest + "/a.txt"), "alpha");
 }
 
 }  // namespace
