@@ -1,5 +1,7 @@
 #include "automation/CommandLineRun.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <optional>
 
@@ -41,6 +43,28 @@ TProgramPlaces ChooseProgramPlaces(const TCommandLineOptions& options, bool isAp
   }
   if (options.WorkDir) places.WorkDir = *options.WorkDir;
   return places;
+}
+
+bool IsAppDataWanted(const TCommandLineOptions& options, TSystemInfo& systemInfo) {
+  return options.IsAppDataFolder || ::access(systemInfo.ProgramFolder().c_str(), W_OK) != 0;
+}
+
+TProgramPlaces ChooseProgramPlaces(const TCommandLineOptions& options, std::string* notice) {
+  return ChooseProgramPlaces(options, IsAppDataWanted(options), TFileSystem::Default(),
+                             TSystemInfo::Default(), notice);
+}
+
+TRunOptions RunOptionsOf(const TCommandLineOptions& options, const TProgramPlaces& places) {
+  TRunOptions runOptions;
+  runOptions.IsDestDriveExistNoCheck = options.IsDestDriveExistNoCheck;
+  runOptions.IsDestDuplicateNoCheck = options.IsDestDuplicateNoCheck;
+  runOptions.IsMirroringOverrideHistory = options.IsMirroringOverrideHistory;
+  runOptions.IsFolderAttributeCopy = options.IsFolderAttributeCopy;
+  runOptions.IsFileCreationTimeCopy = options.IsFileCreationTimeCopy;
+  runOptions.WorkDir = places.WorkDir;
+  runOptions.FileListDBFileName = options.FileListDBFileName.value_or("");
+  runOptions.IsAppDataFolder = places.IsAppDataFolder;
+  return runOptions;
 }
 
 std::vector<std::string> NotCarriedOutOptions(const TCommandLineOptions& options) {

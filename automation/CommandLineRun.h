@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "automation/CommandLine.h"
+#include "automation/ExecuteBackup.h"
 #include "automation/PowerActions.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemInfo.h"
@@ -47,6 +48,19 @@ struct TProgramPlaces {
 TProgramPlaces ChooseProgramPlaces(const TCommandLineOptions& options, bool isAppDataWanted,
                                    TFileSystem& fileSystem, TSystemInfo& systemInfo,
                                    std::string* notice = nullptr);
+
+// True when the files belong in the per-user application-data folder: "APPDATAFOLDER" was
+// given, or the program's folder is not writable (an installed program); a portable copy
+// keeps them beside itself.
+bool IsAppDataWanted(const TCommandLineOptions& options,
+                     TSystemInfo& systemInfo = TSystemInfo::Default());
+
+// ChooseProgramPlaces for the running program with IsAppDataWanted: what both the
+// unattended program and the window program decide first.
+TProgramPlaces ChooseProgramPlaces(const TCommandLineOptions& options, std::string* notice);
+
+// What the command line asks of every run.
+TRunOptions RunOptionsOf(const TCommandLineOptions& options, const TProgramPlaces& places);
 
 // The options this build takes but cannot carry out yet, by name ("ACLCOPY" ...): the
 // user is told instead of the option being dropped in silence.

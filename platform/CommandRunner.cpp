@@ -4,11 +4,27 @@
 #include <sys/types.h>
 #include <sys/wait.h>
 
+#include <unistd.h>
+
 #include <cerrno>
+
+#include "platform/ErrorCode.h"
 
 extern char** environ;
 
 namespace kiv {
+
+int ReplaceProcess(const std::vector<std::string>& argv) {
+  if (argv.empty() || argv.front().empty()) return WindowsErrorCode(ENOENT);
+  std::vector<char*> arguments;
+  arguments.reserve(argv.size() + 1);
+  for (const std::string& argument : argv) {
+    arguments.push_back(const_cast<char*>(argument.c_str()));
+  }
+  arguments.push_back(nullptr);
+  ::execv(arguments.front(), arguments.data());
+  return WindowsErrorCode(errno);
+}
 
 TCommandRunner& TCommandRunner::Default() {
   static TLinuxCommandRunner runner;

@@ -26,6 +26,11 @@ class TCommandRunner {
 // Result of Run when the program never started.
 constexpr int kCommandNotStarted = -1;
 
+// Replaces the running process by Argv[0] (a path) with Argv as its arguments and the
+// same environment, open files and process id (execv). Returns only on failure, with the
+// Windows-numbered error code.
+int ReplaceProcess(const std::vector<std::string>& argv);
+
 // posix_spawnp + waitpid.
 class TLinuxCommandRunner : public TCommandRunner {
  public:

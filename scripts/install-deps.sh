@@ -8,7 +8,8 @@ packages=(
   clang libclang-rt-14-dev
   libcrypto++-dev zlib1g-dev libpcre2-dev libarchive-dev libacl1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev fonts-noto-cjk
+  qt6-base-dev qt6-translations-l10n libqt6svg6 fonts-noto-cjk
+  xvfb xauth desktop-file-utils shared-mime-info xdg-utils
   rsync zip unzip python3 time
 )
 

@@ -286,4 +286,27 @@ void TIniFile::UpdateFile() {
   FEncoding = written;
 }
 
+std::vector<std::string> ReadNumberedList(const TIniFile& ini, const std::string& section,
+                                          const std::string& countKey, const std::string& prefix) {
+  std::vector<std::string> lines;
+  const int32_t count = ini.ReadInteger(section, countKey, 0);
+  for (int32_t i = 0; i < count; ++i) {
+    const std::string key = prefix + std::to_string(i);
+    if (!ini.ValueExists(section, key)) {
+      break;
+    }
+    lines.push_back(ini.ReadString(section, key, std::string()));
+  }
+  return lines;
+}
+
+void DeleteNumberedKeys(TIniFile& ini, const std::string& section, const std::string& prefix) {
+  for (const std::string& key : ini.Keys(section)) {
+    if (key.size() > prefix.size() && SameName(key.substr(0, prefix.size()), prefix) &&
+        key.find_first_not_of("0123456789", prefix.size()) == std::string::npos) {
+      ini.DeleteKey(section, key);
+    }
+  }
+}
+
 }  // namespace kiv

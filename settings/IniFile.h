@@ -88,4 +88,14 @@ class TIniFile {
   std::vector<TSection> FSections;
 };
 
+// Line lists kept as a count key and keys Prefix0, Prefix1, ... (recent files, file-
+// selection lines). Reads the lines in order; a count that is no number or negative reads
+// as 0, and reading stops at the first missing line, so a hand-edited count never makes
+// up empty lines or keeps the program from starting.
+std::vector<std::string> ReadNumberedList(const TIniFile& ini, const std::string& section,
+                                          const std::string& countKey, const std::string& prefix);
+// Deletes every key Prefix followed by digits only (ASCII case ignored), so that lines
+// beyond a shorter list do not come back when the count is raised by hand.
+void DeleteNumberedKeys(TIniFile& ini, const std::string& section, const std::string& prefix);
+
 }  // namespace kiv

@@ -1,9 +1,14 @@
 // KivBackup: the backup program. With "-AUTO:file.lbk" (or a power option) it runs the
-// settings file unattended and ends, without a display: that path never touches the
-// window library, so it works from cron, a systemd timer or an ssh session.
+// settings file unattended and ends, without a display: this program holds no window
+// code at all, so it works from cron, a systemd timer or an ssh session, and an
+// unattended run pays nothing for the window library (it would triple the memory of a
+// small run). Without such an option it hands its command line to the window program
+// KivBackupWindow beside it (same process, same arguments). "-ASSOCIATE" registers the
+// .lbk type for the user and ends, also without a window.
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <thread>
@@ -11,6 +16,7 @@
 #include "automation/CommandLine.h"
 #include "automation/CommandLineRun.h"
 #include "automation/ExecuteBackup.h"
+#include "automation/FileAssociation.h"
 #include "automation/PowerActions.h"
 #include "engine/run/BackupHistoryDatabase.h"
 #include "platform/KivError.h"
@@ -18,17 +24,11 @@
 #include "settings/BackupInfoListFile.h"
 #include "settings/EnvironData.h"
 #include "settings/Func.h"
+#include "platform/CommandRunner.h"
 
 namespace {
 
 using namespace kiv;
-
-// An installed program (its folder not writable) keeps its files in the per-user
-// application-data folder; a portable copy keeps them beside itself.
-bool IsAppDataWanted(const TCommandLineOptions& options) {
-  return options.IsAppDataFolder ||
-         ::access(TSystemInfo::Default().ProgramFolder().c_str(), W_OK) != 0;
-}
 
 // Reads the entries of a settings file; throws TKivError with the reader's message.
 void ReadSettingsFile(const std::string& path, TBackupInfoList& entries) {
@@ -36,20 +36,6 @@ void ReadSettingsFile(const std::string& path, TBackupInfoList& entries) {
   file.FileName = path;
   file.BackupInfoList = &entries;
   file.Read();
-}
-
-// What the command line asks of every run.
-TRunOptions RunOptionsOf(const TCommandLineOptions& options, const TProgramPlaces& places) {
-  TRunOptions runOptions;
-  runOptions.IsDestDriveExistNoCheck = options.IsDestDriveExistNoCheck;
-  runOptions.IsDestDuplicateNoCheck = options.IsDestDuplicateNoCheck;
-  runOptions.IsMirroringOverrideHistory = options.IsMirroringOverrideHistory;
-  runOptions.IsFolderAttributeCopy = options.IsFolderAttributeCopy;
-  runOptions.IsFileCreationTimeCopy = options.IsFileCreationTimeCopy;
-  runOptions.WorkDir = places.WorkDir;
-  runOptions.FileListDBFileName = options.FileListDBFileName.value_or("");
-  runOptions.IsAppDataFolder = places.IsAppDataFolder;
-  return runOptions;
 }
 
 // "RESETFILELISTDB": the database records of every entry's destination are replaced by a
@@ -114,13 +100,28 @@ int RunUnattended(const TCommandLineOptions& options, const TProgramPlaces& plac
   }
 }
 
+// "-ASSOCIATE": .lbk files open in this program (in the mode it runs in) by double-click.
+int Associate(const TProgramPlaces& places) {
+  TSystemInfo& systemInfo = TSystemInfo::Default();
+  // The user's data folder ($XDG_DATA_HOME): where desktop entries and MIME packages go.
+  const std::string dataHome =
+      systemInfo.SpecialFolder(std::string(SpecialFolderNames()[7]));
+  try {
+    TFileAssociation association(dataHome, TCommandRunner::Default());
+    association.Register(systemInfo.ProgramFolder() + "/KivBackup", places.IsAppDataFolder);
+  } catch (const TKivError& error) {
+    std::cerr << "KivBackup: " << error.what() << "\n";
+    return kExitCannotRun;
+  }
+  return kExitSuccess;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const TCommandLineOptions options = ParseCommandLine(argc, argv);
   std::string notice;
-  const TProgramPlaces places = ChooseProgramPlaces(
-      options, IsAppDataWanted(options), TFileSystem::Default(), TSystemInfo::Default(), &notice);
+  const TProgramPlaces places = ChooseProgramPlaces(options, &notice);
   if (!notice.empty()) std::cerr << notice << "\n";
   TCommandLineServices services;
   services.RebuildFileListDB = [&](const std::string& file) {
@@ -132,5 +133,21 @@ int main(int argc, char** argv) {
   };
   services.PowerAction = [](TPowerAction action) { TPowerActions().Perform(action); };
   services.Notice = [](const std::string& line) { std::cerr << line << "\n"; };
-  return ExecuteCommandLine(options, services);
+
+  int status = kExitSuccess;
+  if (options.IsAssociate) {
+    status = Associate(places);
+    if (!options.IsUnattended() && !options.IsBackup && !options.IsPreview) return status;
+  }
+  if (options.IsUnattended()) {
+    return std::max(status, ExecuteCommandLine(options, services));
+  }
+
+  // Interactive use, or a visible run ("BACKUP", "PREVIEW"): the window program.
+  const std::string window = TSystemInfo::Default().ProgramFolder() + "/KivBackupWindow";
+  std::vector<std::string> arguments(argv, argv + argc);
+  arguments[0] = window;
+  const int code = ReplaceProcess(arguments);
+  std::cerr << "KivBackup: " << window << " を起動できません [" << code << "]\n";
+  return kExitNoWindow;
 }

@@ -542,3 +542,39 @@ TEST_F(KivBackupRunTest, HistoryOfABackupDiskMountedElsewhereKeepsExpiring) {
 
 }  // namespace
 }  // namespace kiv
+
+namespace kiv {
+namespace {
+
+// The program links the window library, but its unattended path and -ASSOCIATE never
+// construct the window application: both must work with no display at all (cron, ssh).
+TEST_F(KivBackupRunTest, UnattendedRunAndAssociateNeedNoDisplay) {
+  const std::string noDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ";
+  WriteBytes(FSource + "/a.txt", "alpha");
+  WriteSettings(Entry(FSource, FDest));
+  TRun run = Run("", noDisplay);
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(ReadBytes(FDest + "/a.txt"), "alpha");
+  EXPECT_EQ(run.Err.find("platform"), std::string::npos) << run.Err;
+
+  if (std::system("command -v xdg-mime >/dev/null && command -v update-mime-database "
+                  ">/dev/null") != 0) {
+    GTEST_SKIP() << "xdg-mime or update-mime-database missing";
+  }
+  // Every place the tools write lies in the test's own folder.
+  const std::string home = FDir / "home";
+  const std::string command =
+      noDisplay + "HOME='" + home + "' XDG_DATA_HOME='" + home + "/data' XDG_CONFIG_HOME='" +
+      home + "/config' '" + KIVBACKUP_EXE + "' -ASSOCIATE >'" + (FDir / "out") + "' 2>&1";
+  const int raw = std::system(command.c_str());
+  EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 0) << ReadBytes(FDir / "out");
+  EXPECT_NE(ReadBytes(home + "/data/applications/KivBackup.desktop").find(" %f\n"),
+            std::string::npos);
+  EXPECT_NE(ReadBytes(home + "/data/mime/packages/kivbackup.xml").find("*.lbk"),
+            std::string::npos);
+  EXPECT_NE(ReadBytes(home + "/config/mimeapps.list").find("application/x-kivbackup=KivBackup.desktop"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace kiv

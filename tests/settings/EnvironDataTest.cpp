@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "TestSupport.h"
+#include "TestSystemInfo.h"
 #include "platform/KivError.h"
 #include "platform/TextCodec.h"
 #include "settings/IniFile.h"
@@ -14,25 +15,9 @@ namespace kiv {
 namespace {
 
 using test::ReadBytes;
+using test::TTestSystemInfo;
 using test::TTempDir;
 using test::WriteBytes;
-
-// The real Linux system info with its home, XDG config home and program folder moved into
-// a temporary folder.
-class TTestSystemInfo : public TLinuxSystemInfo {
- public:
-  explicit TTestSystemInfo(const TTempDir& temp)
-      : TLinuxSystemInfo(
-            [config = temp / "config"](const std::string& name) {
-              return name == "XDG_CONFIG_HOME" ? config : std::string();
-            },
-            temp / "home"),
-        FProgramFolder(temp / "program") {}
-  std::string ProgramFolder() override { return FProgramFolder; }
-
- private:
-  std::string FProgramFolder;
-};
 
 // Every setting as "name=value" lines, so that two objects compare with a readable diff.
 std::vector<std::string> Describe(const TEnvironData& e) {

@@ -1,0 +1,27 @@
+// KivBackupWindow: the window half of KivBackup. The KivBackup program starts it in its
+// own place (same process, same arguments) whenever a window is wanted, so the unattended
+// path never loads the window library. It reads the same command line: where the files
+// live, the settings files to open, and "BACKUP" / "PREVIEW" (a visible run, then end).
+
+#include <iostream>
+
+#include "automation/CommandLine.h"
+#include "automation/CommandLineRun.h"
+#include "ui/MainWin.h"
+
+int main(int argc, char** argv) {
+  using namespace kiv;
+  const TCommandLineOptions options = ParseCommandLine(argc, argv);
+  std::string notice;
+  const TProgramPlaces places = ChooseProgramPlaces(options, &notice);
+  if (!notice.empty()) std::cerr << notice << "\n";
+
+  TMainFormStart start;
+  start.IsAppDataFolder = places.IsAppDataFolder;
+  start.SettingsFiles = options.SettingsFiles;
+  start.IsRunAndEnd = options.IsBackup || options.IsPreview;
+  start.RunFileName = options.RunSettingsFile(std::string());
+  start.IsWindowMin = options.IsWinMin;
+  start.RunOptions = RunOptionsOf(options, places);
+  return RunKivBackupWindow(argc, argv, start);
+}

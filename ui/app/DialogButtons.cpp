@@ -1,0 +1,15 @@
+#include "ui/app/DialogButtons.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+
+namespace kiv {
+
+QDialogButtonBox* CreateOkCancelButtons(QDialog* dialog) {
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+  return buttons;
+}
+
+}  // namespace kiv
