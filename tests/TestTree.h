@@ -106,6 +106,13 @@ class TTree {
   const std::vector<TTreeItem>& Items() const { return FItems; }
   bool operator==(const TTree&) const = default;
 
+  // The item at Path ("a/b.txt", "a/empty/"), or null when the tree has none there.
+  const TTreeItem* Find(const std::string& path) const {
+    const auto it = std::lower_bound(FItems.begin(), FItems.end(), path,
+                                     [](const TTreeItem& item, const std::string& p) { return item.Path < p; });
+    return it != FItems.end() && it->Path == path ? &*it : nullptr;
+  }
+
   // This tree with the items of Added, which replace those of the same path, and without
   // the empty folders they fill (as ReadTree would read it): what a folder should hold
   // after a run added to it.
@@ -207,11 +214,12 @@ struct TReadOptions {
   bool IsTimes = false;       // every listed item's last-write time
   bool IsModes = false;       // files' and folders' permission bits
   bool IsAllFolders = false;  // also folders that hold something (else only empty ones)
+  bool IsFilesOnly = false;   // no folders at all, not even empty ones: file by file
 };
 
 // The tree below Root as data, links not followed: files with their bytes, links with
-// their targets, and the empty folders (every folder with IsAllFolders). A missing root
-// reads as an empty tree.
+// their targets, and the empty folders (every folder with IsAllFolders, none with
+// IsFilesOnly). A missing root reads as an empty tree.
 inline TTree ReadTree(const std::filesystem::path& root, const TReadOptions& options = {}) {
   namespace fs = std::filesystem;
   std::vector<TTreeItem> items;
@@ -229,6 +237,7 @@ inline TTree ReadTree(const std::filesystem::path& root, const TReadOptions& opt
     if (S_ISLNK(st.st_mode)) {
       items.emplace_back(relative, Link(fs::read_symlink(path, error).string()), meta);
     } else if (S_ISDIR(st.st_mode)) {
+      if (options.IsFilesOnly) continue;
       if (options.IsAllFolders || fs::is_empty(path, error)) items.emplace_back(relative, TContent(), meta);
     } else {
       items.emplace_back(relative, ReadBytes(path.string()), meta);
