@@ -103,7 +103,9 @@ class TTree {
   TTree(std::initializer_list<TTreeItem> items) : FItems(items) { Sort(); }
   explicit TTree(std::vector<TTreeItem> items) : FItems(std::move(items)) { Sort(); }
 
-  const std::vector<TTreeItem>& Items() const { return FItems; }
+  const std::vector<TTreeItem>& Items() const& { return FItems; }
+  // Of a temporary tree by value, so `for (item : ReadTree(root).Items())` holds its items.
+  std::vector<TTreeItem> Items() && { return std::move(FItems); }
   bool operator==(const TTree&) const = default;
 
   // The item at Path ("a/b.txt", "a/empty/"), or null when the tree has none there.
