@@ -185,6 +185,8 @@ inline void MakeTree(const std::filesystem::path& root, const TTree& tree) {
   namespace fs = std::filesystem;
   fs::create_directories(root);
   for (const TTreeItem& item : tree.Items()) {
+    // An empty path spells "/", which root / "/" would turn into the machine's root folder.
+    if (item.Path.starts_with('/')) std::abort();
     const fs::path path = root / item.Path;
     switch (item.Content.Kind) {
       case TItemKind::Folder:
