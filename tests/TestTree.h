@@ -103,8 +103,17 @@ class TTree {
   TTree(std::initializer_list<TTreeItem> items) : FItems(items) { Sort(); }
   explicit TTree(std::vector<TTreeItem> items) : FItems(std::move(items)) { Sort(); }
 
-  const std::vector<TTreeItem>& Items() const { return FItems; }
+  const std::vector<TTreeItem>& Items() const& { return FItems; }
+  // Of a temporary tree by value, so `for (item : ReadTree(root).Items())` holds its items.
+  std::vector<TTreeItem> Items() && { return std::move(FItems); }
   bool operator==(const TTree&) const = default;
+
+  // The item at Path ("a/b.txt", "a/empty/"), or null when the tree has none there.
+  const TTreeItem* Find(const std::string& path) const {
+    const auto it = std::lower_bound(FItems.begin(), FItems.end(), path,
+                                     [](const TTreeItem& item, const std::string& p) { return item.Path < p; });
+    return it != FItems.end() && it->Path == path ? &*it : nullptr;
+  }
 
   // This tree with the items of Added, which replace those of the same path, and without
   // the empty folders they fill (as ReadTree would read it): what a folder should hold
@@ -176,6 +185,8 @@ inline void MakeTree(const std::filesystem::path& root, const TTree& tree) {
   namespace fs = std::filesystem;
   fs::create_directories(root);
   for (const TTreeItem& item : tree.Items()) {
+    // An empty path spells "/", which root / "/" would turn into the machine's root folder.
+    if (item.Path.starts_with('/')) std::abort();
     const fs::path path = root / item.Path;
     switch (item.Content.Kind) {
       case TItemKind::Folder:
@@ -207,11 +218,12 @@ struct TReadOptions {
   bool IsTimes = false;       // every listed item's last-write time
   bool IsModes = false;       // files' and folders' permission bits
   bool IsAllFolders = false;  // also folders that hold something (else only empty ones)
+  bool IsFilesOnly = false;   // no folders at all, not even empty ones: file by file
 };
 
 // The tree below Root as data, links not followed: files with their bytes, links with
-// their targets, and the empty folders (every folder with IsAllFolders). A missing root
-// reads as an empty tree.
+// their targets, and the empty folders (every folder with IsAllFolders, none with
+// IsFilesOnly). A missing root reads as an empty tree.
 inline TTree ReadTree(const std::filesystem::path& root, const TReadOptions& options = {}) {
   namespace fs = std::filesystem;
   std::vector<TTreeItem> items;
@@ -229,6 +241,7 @@ inline TTree ReadTree(const std::filesystem::path& root, const TReadOptions& opt
     if (S_ISLNK(st.st_mode)) {
       items.emplace_back(relative, Link(fs::read_symlink(path, error).string()), meta);
     } else if (S_ISDIR(st.st_mode)) {
+      if (options.IsFilesOnly) continue;
       if (options.IsAllFolders || fs::is_empty(path, error)) items.emplace_back(relative, TContent(), meta);
     } else {
       items.emplace_back(relative, ReadBytes(path.string()), meta);

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "FaultRunSupport.h"
-#include "archive/ZipArchive.h"
 #include "log/MemorySavingLog.h"
 
 namespace kiv {
@@ -42,19 +41,19 @@ TEST_F(ConcurrentRunTest, TwoRunsOfOneSettingsFileLeaveWholeCopiesAndBothLogReco
     SCOPED_TRACE("round " + std::to_string(round));
     // Each round changes part of the source, so both runs have files to copy, replace,
     // add to the archive and mirror away.
-    TTree tree;
-    std::map<std::string, int64_t> times;
+    std::vector<TTreeItem> files;
     for (int i = 0; i < 120; ++i) {
       const int version = i % 4 <= round % 4 ? round : 0;
-      const std::string path = "d" + std::to_string(i % 6) + "/f" + std::to_string(i) + ".txt";
-      tree[path] = std::string(200 + (i * 37 + round * 101) % 5000, static_cast<char>('a' + version));
-      times[path] = 1600000000 + version * 100;
+      files.emplace_back("d" + std::to_string(i % 6) + "/f" + std::to_string(i) + ".txt",
+                         std::string(200 + (i * 37 + round * 101) % 5000, static_cast<char>('a' + version)),
+                         test::At(1600000000 + version * 100));
     }
-    tree["big.bin"] = std::string((3 << 20) + round, static_cast<char>('0' + round));
-    times["big.bin"] = 1600000000 + round * 100;
+    files.emplace_back("big.bin", std::string((3 << 20) + round, static_cast<char>('0' + round)),
+                       test::At(1600000000 + round * 100));
     std::error_code error;
     fs::remove_all(source, error);
-    WriteTree(source, tree, times);
+    MakeTree(source, TTree(std::move(files)));
+    const TTree tree = ReadTree(source, kFilesOnly);
 
     TKivProcess first(FDir / "run.lbk", FDir / "run.env", FDir / "first", {}, false);
     TKivProcess second(FDir / "run.lbk", FDir / "run.env", FDir / "second", {}, false);
@@ -66,15 +65,10 @@ TEST_F(ConcurrentRunTest, TwoRunsOfOneSettingsFileLeaveWholeCopiesAndBothLogReco
     EXPECT_EQ(b.ExitCode, 0) << b.Out << b.Err;
 
     EXPECT_EQ(Join(TemporaryFiles(FDir.Path().string())), "") << "temporary files left behind";
-    const TTree copies = ReadTree(dest);
+    const TTree copies = ReadTree(dest, kFilesOnly);
     EXPECT_TRUE(copies == tree) << "destination differs from the source";
-    TZipArchive archive;
-    ASSERT_NO_THROW(archive.OpenRead(zipDest + "/Backup.zip"));
     TTree members;
-    for (int index = 0; index < static_cast<int>(archive.Members().size()); ++index) {
-      const std::string& name = archive.Members()[static_cast<size_t>(index)].Name;
-      ASSERT_NO_THROW(members[name] = archive.ReadMember(index)) << name;
-    }
+    ASSERT_NO_THROW(members = ArchiveMembers(zipDest + "/Backup.zip"));
     EXPECT_TRUE(members == tree) << "archive differs from the source";
 
     // Both runs' records are in the log, and the last one reads.
@@ -114,16 +108,18 @@ TEST_F(ConcurrentRunTest, EncryptedArchivesOfTwoSettingsFilesStayApart) {
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     for (TSide& side : sides) {
-      side.Tree.clear();
+      std::vector<TTreeItem> files;
       for (int i = 0; i < 40; ++i) {
         if ((i + round) % 7 == 0) continue;  // some files go, others come back
-        side.Tree[side.Name + std::to_string(i % 4) + "/f" + std::to_string(i) + ".txt"] =
-            side.Name + std::string(100 + (i * 53 + round * 31) % 3000, static_cast<char>('a' + round));
+        files.emplace_back(side.Name + std::to_string(i % 4) + "/f" + std::to_string(i) + ".txt",
+                           side.Name + std::string(100 + (i * 53 + round * 31) % 3000,
+                                                   static_cast<char>('a' + round)));
       }
-      side.Tree["big-" + side.Name + ".bin"] = std::string((2 << 20) + round, side.Name[0]);
+      files.emplace_back("big-" + side.Name + ".bin", std::string((2 << 20) + round, side.Name[0]));
+      side.Tree = TTree(std::move(files));
       std::error_code error;
       fs::remove_all(FDir / ("src-" + side.Name), error);
-      WriteTree(FDir / ("src-" + side.Name), side.Tree);
+      MakeTree(FDir / ("src-" + side.Name), side.Tree);
     }
     TKivProcess first(FDir / "a.lbk", FDir / "a.env", FDir / "first", vars, false);
     TKivProcess second(FDir / "b.lbk", FDir / "b.env", FDir / "second", vars, false);
@@ -139,7 +135,7 @@ TEST_F(ConcurrentRunTest, EncryptedArchivesOfTwoSettingsFilesStayApart) {
                                                  FDir / "check.zip"));
       EXPECT_TRUE(members == side.Tree) << "archive differs from its own source";
     }
-    EXPECT_TRUE(ReadTree(cache).empty()) << "plain working copies left behind";
+    EXPECT_TRUE(ReadTree(cache, kFilesOnly).Items().empty()) << "plain working copies left behind";
     EXPECT_EQ(Join(PlainArchives(FDir.Path().string(), {"src-a", "src-b"})), "");
     EXPECT_EQ(Join(TemporaryFiles(FDir.Path().string())), "") << "temporary files left behind";
     if (HasFailure()) break;

@@ -15,7 +15,6 @@
 #include <thread>
 
 #include "FaultRunSupport.h"
-#include "archive/ZipArchive.h"
 #include "engine/history/OverrideHistoryFolders.h"
 #include "log/MemorySavingLog.h"
 #include "platform/TextCodec.h"
@@ -102,14 +101,11 @@ TSourceModel Changed(const TSourceModel& model, int round) {
 void WriteSource(const std::string& root, const TSourceModel& model) {
   std::error_code error;
   fs::remove_all(root, error);
-  fs::create_directories(root);
-  TTree tree;
-  std::map<std::string, int64_t> times;
+  std::vector<TTreeItem> files;
   for (const auto& [path, version] : model.Versions) {
-    tree[path] = FileBytes(path, version);
-    times[path] = FileTime(version);
+    files.emplace_back(path, FileBytes(path, version), test::At(FileTime(version)));
   }
-  WriteTree(root, tree, times);
+  MakeTree(root, TTree(std::move(files)));
 }
 
 // "a/世代 2024-01-01 10-00-00/b.txt": the history copy of "a/b.txt".
@@ -124,17 +120,6 @@ std::string OriginalOf(const std::string& historyPath) {
 std::string HistoryFolderOf(const std::string& historyPath) {
   const size_t start = historyPath.starts_with("世代 ") ? 0 : historyPath.find("/世代 ") + 1;
   return historyPath.substr(0, historyPath.find('/', start));
-}
-
-TTree ArchiveMembers(const std::string& path) {
-  TTree members;
-  TZipArchive zip;
-  zip.OpenRead(path);
-  for (int index = 0; index < static_cast<int>(zip.Members().size()); ++index) {
-    members[zip.Members()[static_cast<size_t>(index)].Name] = zip.ReadMember(index);
-  }
-  zip.Close();
-  return members;
 }
 
 struct TScenario {
@@ -189,10 +174,10 @@ class CrashConsistencyTest : public ::testing::TestWithParam<TScenario> {
       ASSERT_EQ(run.ExitCode, 0) << run.Out << run.Err;
     }
     CopyTreeExactly(FDest, FBefore);
-    FOld = ReadTree(FBefore);
+    FOld = ReadTree(FBefore, kFilesOnly);
     if (scenario.IsZip) FOldMembers = ArchiveMembers(FBefore + "/" + kArchiveName);
     WriteSource(FSource, Changed(model, scenario.Generations));
-    FNew = ReadTree(FSource);
+    FNew = ReadTree(FSource, kFilesOnly);
     if (scenario.IsHistory) {
       // The run under test must not share a history folder with the prepared ones.
       std::this_thread::sleep_for(std::chrono::milliseconds(1100));
@@ -204,38 +189,33 @@ class CrashConsistencyTest : public ::testing::TestWithParam<TScenario> {
   // Whatever moment the run died at, each file is a whole version and nothing old is lost.
   void CheckAfterKill() {
     const TScenario& scenario = GetParam();
-    const TTree now = ReadTree(FDest);
-    for (const auto& [path, bytes] : now) {
+    const TTree now = ReadTree(FDest, kFilesOnly);
+    for (const TTreeItem& item : now.Items()) {
+      const std::string& path = item.Path;
+      const std::string& bytes = item.Content.Bytes;
       const std::string name = fs::path(path).filename().string();
       if (IsTemporaryName(name)) continue;  // the next run deals with them
       if (scenario.IsZip && path == kArchiveName) continue;  // checked member by member
-      const auto old = FOld.find(path);
-      if (old != FOld.end() && old->second == bytes) continue;
+      if (Holds(FOld, path, bytes)) continue;
       if (IsHistoryPath(path)) {
         ASSERT_TRUE(scenario.IsHistory) << path;
         if (name == kHistoryMarker) {
           CheckMarker(path, bytes);
         } else {
-          const auto original = FOld.find(OriginalOf(path));
-          EXPECT_TRUE(original != FOld.end() && original->second == bytes)
-              << "history copy is no old version: " << path;
+          EXPECT_TRUE(Holds(FOld, OriginalOf(path), bytes)) << "history copy is no old version: " << path;
         }
         continue;
       }
-      const auto fresh = FNew.find(path);
-      EXPECT_TRUE(fresh != FNew.end() && fresh->second == bytes)
-          << "torn or unknown destination file: " << path;
+      EXPECT_TRUE(Holds(FNew, path, bytes)) << "torn or unknown destination file: " << path;
     }
     CheckNothingLost(now);
     if (scenario.IsZip) {
       TTree members;
       ASSERT_NO_THROW(members = ArchiveMembers(FDest + "/" + kArchiveName));
-      for (const auto& [name, bytes] : members) {
-        const auto old = FOldMembers.find(name);
-        const auto fresh = FNew.find(name);
-        EXPECT_TRUE((old != FOldMembers.end() && old->second == bytes) ||
-                    (fresh != FNew.end() && fresh->second == bytes))
-            << "archive member is no whole version: " << name;
+      for (const TTreeItem& member : members.Items()) {
+        EXPECT_TRUE(Holds(FOldMembers, member.Path, member.Content.Bytes) ||
+                    Holds(FNew, member.Path, member.Content.Bytes))
+            << "archive member is no whole version: " << member.Path;
       }
     }
   }
@@ -251,23 +231,23 @@ class CrashConsistencyTest : public ::testing::TestWithParam<TScenario> {
   // file that is still in the source is still in the destination.
   void CheckNothingLost(const TTree& now) {
     const TScenario& scenario = GetParam();
-    for (const auto& [path, bytes] : FOld) {
-      const auto current = now.find(path);
+    for (const TTreeItem& item : FOld.Items()) {
+      const std::string& path = item.Path;
+      const std::string& bytes = item.Content.Bytes;
       if (IsHistoryPath(path)) {
-        EXPECT_TRUE(current != now.end() && current->second == bytes)
-            << "history copy lost: " << path;
+        EXPECT_TRUE(Holds(now, path, bytes)) << "history copy lost: " << path;
         continue;
       }
       if (scenario.IsHistory) {
-        bool isKept = current != now.end() && current->second == bytes;
-        for (const auto& [other, otherBytes] : now) {
+        bool isKept = Holds(now, path, bytes);
+        for (const TTreeItem& other : now.Items()) {
           if (isKept) break;
-          isKept = IsHistoryPath(other) && !FOld.contains(other) && OriginalOf(other) == path &&
-                   otherBytes == bytes;
+          isKept = IsHistoryPath(other.Path) && FOld.Find(other.Path) == nullptr &&
+                   OriginalOf(other.Path) == path && other.Content.Bytes == bytes;
         }
         EXPECT_TRUE(isKept) << "old version lost: " << path;
-      } else if (FNew.contains(path)) {
-        EXPECT_NE(current, now.end()) << "file lost: " << path;
+      } else if (FNew.Find(path) != nullptr) {
+        EXPECT_NE(now.Find(path), nullptr) << "file lost: " << path;
       }
     }
   }
@@ -276,35 +256,34 @@ class CrashConsistencyTest : public ::testing::TestWithParam<TScenario> {
   void CheckCompleted() {
     const TScenario& scenario = GetParam();
     EXPECT_EQ(Join(TemporaryFiles(FDest)), "") << "temporary files left behind";
-    const TTree now = ReadTree(FDest);
+    const TTree now = ReadTree(FDest, kFilesOnly);
     if (scenario.IsZip) {
-      EXPECT_EQ(now.size(), 1u) << "only the archive";
+      EXPECT_EQ(now.Items().size(), 1u) << "only the archive";
       TTree members;
       ASSERT_NO_THROW(members = ArchiveMembers(FDest + "/" + kArchiveName));
       EXPECT_TRUE(members == FNew) << "archive members differ from the source";
       return;
     }
-    for (const auto& [path, bytes] : FNew) {
-      const auto current = now.find(path);
-      EXPECT_TRUE(current != now.end() && current->second == bytes) << "not backed up: " << path;
+    for (const TTreeItem& item : FNew.Items()) {
+      EXPECT_TRUE(Holds(now, item.Path, item.Content.Bytes)) << "not backed up: " << item.Path;
     }
     std::set<std::string> markedFolders;
-    for (const auto& [path, bytes] : now) {
-      if (FNew.contains(path)) continue;
+    for (const TTreeItem& item : now.Items()) {
+      const std::string& path = item.Path;
+      if (FNew.Find(path) != nullptr) continue;
       if (IsHistoryPath(path)) {
         if (fs::path(path).filename() == kHistoryMarker) markedFolders.insert(HistoryFolderOf(path));
         continue;
       }
       EXPECT_FALSE(scenario.IsMirroring) << "mirroring left " << path;
-      const auto old = FOld.find(path);
-      EXPECT_TRUE(old != FOld.end() && old->second == bytes) << "stray file " << path;
+      EXPECT_TRUE(Holds(FOld, path, item.Content.Bytes)) << "stray file " << path;
     }
     if (scenario.IsHistory) {
       CheckNothingLost(now);
-      for (const auto& [path, bytes] : now) {
-        if (IsHistoryPath(path)) {
-          EXPECT_TRUE(markedFolders.contains(HistoryFolderOf(path)))
-              << "history folder without its marker: " << HistoryFolderOf(path);
+      for (const TTreeItem& item : now.Items()) {
+        if (IsHistoryPath(item.Path)) {
+          EXPECT_TRUE(markedFolders.contains(HistoryFolderOf(item.Path)))
+              << "history folder without its marker: " << HistoryFolderOf(item.Path);
         }
       }
     }
@@ -399,10 +378,10 @@ TEST(KilledEncryptedZipRunTest, LeavesNoPlainCopyAfterTheNextRun) {
   };
   TSourceModel model = FirstSource();
   WriteSource(source, model);
-  const TTree old = ReadTree(source);
+  const TTree old = ReadTree(source, kFilesOnly);
   ASSERT_EQ(run({}).ExitCode, 0);
   WriteSource(source, Changed(model, 1));
-  const TTree fresh = ReadTree(source);
+  const TTree fresh = ReadTree(source, kFilesOnly);
   CopyTreeExactly(dest, saved);
   // The run under test must not share a history folder with the prepared one.
   std::this_thread::sleep_for(std::chrono::milliseconds(1100));
@@ -417,11 +396,12 @@ TEST(KilledEncryptedZipRunTest, LeavesNoPlainCopyAfterTheNextRun) {
   // a plain old version.
   const auto checkNothingPlainOutside = [&] {
     EXPECT_EQ(Join(PlainArchives(dir.Path().string(), {"src", "saved", "cache"})), "");
-    for (const auto& [path, bytes] : ReadTree(history)) {
-      if (fs::path(path).filename() == kHistoryMarker) continue;
-      const auto original = old.find(OriginalOf(path));
-      EXPECT_TRUE(original == old.end() || original->second.empty() || bytes != original->second)
-          << "plain history copy " << path;
+    for (const TTreeItem& item : ReadTree(history, kFilesOnly).Items()) {
+      if (fs::path(item.Path).filename() == kHistoryMarker) continue;
+      const TTreeItem* original = old.Find(OriginalOf(item.Path));
+      EXPECT_TRUE(original == nullptr || original->Content.Bytes.empty() ||
+                  item.Content.Bytes != original->Content.Bytes)
+          << "plain history copy " << item.Path;
     }
   };
 
@@ -439,13 +419,13 @@ TEST(KilledEncryptedZipRunTest, LeavesNoPlainCopyAfterTheNextRun) {
     run({{"KIV_FAULT_KILL_AT", std::to_string(killAt)}});
     checkNothingPlainOutside();
     // What the kill left in the work folder is its owner's alone.
-    for (const auto& [path, bytes] : ReadTree(cache)) {
+    for (const TTreeItem& item : ReadTree(cache, kFilesOnly).Items()) {
       ++leftPlainCopies;
-      EXPECT_EQ(test::ModeOf(cache + "/" + path) & 077, 0u) << path;
+      EXPECT_EQ(test::ModeOf(cache + "/" + item.Path) & 077, 0u) << item.Path;
     }
     const TRunResult next = run({});
     EXPECT_EQ(next.ExitCode, 0) << next.Out << next.Err;
-    EXPECT_TRUE(ReadTree(cache).empty()) << "plain working copies left behind";
+    EXPECT_TRUE(ReadTree(cache, kFilesOnly).Items().empty()) << "plain working copies left behind";
     checkNothingPlainOutside();
     TTree members;
     ASSERT_NO_THROW(members = DecryptedMembers(dest + "/Backup.zip", kKey, dir / "check.zip"));

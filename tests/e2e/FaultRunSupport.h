@@ -1,7 +1,7 @@
 #pragma once
 // What the crash, full-disk and concurrent-run tests share: starting the real KivBackup
 // as a child process (optionally with the fault library preloaded), settings and
-// environment files, whole-tree snapshots, and the names a run writes under temporarily.
+// environment files, archive members as trees, and the names a run writes under temporarily.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <regex>
 #include <string>
 #include <utility>
@@ -166,45 +165,29 @@ inline void WriteSettingsFile(const std::string& path, TBackupInfoList& list) {
   file.Write();
 }
 
-// Files of a tree by their path relative to its root ("a/b.txt"), with their bytes.
-using TTree = std::map<std::string, std::string>;
+// Trees as the runs' results are compared: file by file, folders left out.
+using test::MakeTree;
+using test::ReadTree;
+using test::TTree;
+using test::TTreeItem;
+inline constexpr test::TReadOptions kFilesOnly{.IsFilesOnly = true};
 
-inline TTree ReadTree(const std::string& root) {
-  TTree tree;
-  std::error_code error;
-  if (!fs::is_directory(root, error)) return tree;
-  for (auto it = fs::recursive_directory_iterator(root, error);
-       it != fs::recursive_directory_iterator(); it.increment(error)) {
-    if (it->is_regular_file(error)) {
-      tree[fs::relative(it->path(), root).string()] = test::ReadBytes(it->path().string());
-    }
-  }
-  return tree;
+// True when Tree holds a file (or member) of exactly Bytes at Path.
+inline bool Holds(const TTree& tree, const std::string& path, const std::string& bytes) {
+  const TTreeItem* item = tree.Find(path);
+  return item != nullptr && item->Content.Bytes == bytes;
 }
 
-// Every folder below Root, relative to it.
-inline std::vector<std::string> ReadFolders(const std::string& root) {
-  std::vector<std::string> folders;
-  std::error_code error;
-  for (auto it = fs::recursive_directory_iterator(root, error);
-       it != fs::recursive_directory_iterator(); it.increment(error)) {
-    if (it->is_directory(error)) folders.push_back(fs::relative(it->path(), root).string());
+// The members of the zip archive Path, by name, with their bytes.
+inline TTree ArchiveMembers(const std::string& path) {
+  std::vector<TTreeItem> members;
+  TZipArchive zip;
+  zip.OpenRead(path);
+  for (int index = 0; index < static_cast<int>(zip.Members().size()); ++index) {
+    members.emplace_back(zip.Members()[static_cast<size_t>(index)].Name, zip.ReadMember(index));
   }
-  return folders;
-}
-
-// Writes the files of Tree below Root (folders made as needed), each with last-write time
-// Times[path] when given.
-inline void WriteTree(const std::string& root, const TTree& tree,
-                      const std::map<std::string, int64_t>& times = {}) {
-  for (const auto& [path, bytes] : tree) {
-    const fs::path full = fs::path(root) / path;
-    fs::create_directories(full.parent_path());
-    test::WriteBytes(full.string(), bytes);
-    if (const auto time = times.find(path); time != times.end()) {
-      test::SetMTime(full.string(), time->second);
-    }
-  }
+  zip.Close();
+  return TTree(std::move(members));
 }
 
 // Replaces To by a copy of From with times and modes kept (a prepared state reused).
@@ -261,14 +244,7 @@ inline std::vector<std::string> TemporaryFiles(const std::string& root) {
 inline TTree DecryptedMembers(const std::string& path, const std::string& key,
                               const std::string& scratch) {
   CipherDecodeFile(path, scratch, key);
-  TTree members;
-  {
-    TZipArchive zip;
-    zip.OpenRead(scratch);
-    for (int index = 0; index < static_cast<int>(zip.Members().size()); ++index) {
-      members[zip.Members()[static_cast<size_t>(index)].Name] = zip.ReadMember(index);
-    }
-  }
+  TTree members = ArchiveMembers(scratch);
   fs::remove(scratch);
   return members;
 }

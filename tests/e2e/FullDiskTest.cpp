@@ -67,7 +67,9 @@ class FullDiskTest : public ::testing::Test {
   }
   int64_t Used() {
     int64_t used = 0;
-    for (const auto& [path, bytes] : ReadTree(FDisk)) used += static_cast<int64_t>(bytes.size());
+    for (const TTreeItem& item : ReadTree(FDisk, kFilesOnly).Items()) {
+      used += static_cast<int64_t>(item.Content.Bytes.size());
+    }
     return used;
   }
 
@@ -103,25 +105,29 @@ TEST_F(FullDiskTest, FilesThatDoNotFitFailWithDiskFullAndNothingEarlierIsHarmed)
     WriteSettingsFile(FDir / "run.lbk", list);
 
     // First run: twenty files of 40 KiB fit easily.
-    TTree first;
+    std::vector<TTreeItem> firstFiles;
     for (int i = 0; i < 20; ++i) {
-      first["part" + std::to_string(i % 3) + "/f" + std::to_string(i) + ".bin"] =
-          Noise(40 << 10, static_cast<unsigned>(i));
+      firstFiles.emplace_back("part" + std::to_string(i % 3) + "/f" + std::to_string(i) + ".bin",
+                              Noise(40 << 10, static_cast<unsigned>(i)), test::At(1600000000));
     }
-    std::map<std::string, int64_t> times;
-    for (const auto& [path, bytes] : first) times[path] = 1600000000;
-    WriteTree(FSource, first, times);
+    MakeTree(FSource, TTree(std::move(firstFiles)));
+    const TTree first = ReadTree(FSource, kFilesOnly);
     const TRunResult filled = Run();
     ASSERT_EQ(filled.ExitCode, 0) << filled.Out << filled.Err;
-    const TTree before = ReadTree(FDest);
+    const TTree before = ReadTree(FDest, kFilesOnly);
 
     // Second run: every file changes and three files of 700 KiB arrive: more than is left.
-    TTree second;
-    for (const auto& [path, bytes] : first) second[path] = Noise(40 << 10, 1000 + path.size());
-    for (int i = 0; i < 3; ++i) second["big/b" + std::to_string(i) + ".bin"] = Noise(700 << 10, 77u + i);
-    for (const auto& [path, bytes] : second) times[path] = 1600010000;
+    std::vector<TTreeItem> secondFiles;
+    for (const TTreeItem& item : first.Items()) {
+      secondFiles.emplace_back(item.Path, Noise(40 << 10, 1000 + item.Path.size()), test::At(1600010000));
+    }
+    for (int i = 0; i < 3; ++i) {
+      secondFiles.emplace_back("big/b" + std::to_string(i) + ".bin", Noise(700 << 10, 77u + i),
+                               test::At(1600010000));
+    }
     fs::remove_all(FSource);
-    WriteTree(FSource, second, times);
+    MakeTree(FSource, TTree(std::move(secondFiles)));
+    const TTree second = ReadTree(FSource, kFilesOnly);
     const TRunResult full = Run();
 
     EXPECT_EQ(full.ExitCode, 1) << full.Out << full.Err;
@@ -135,18 +141,19 @@ TEST_F(FullDiskTest, FilesThatDoNotFitFailWithDiskFullAndNothingEarlierIsHarmed)
         const std::string& name = zip.Members()[static_cast<size_t>(index)].Name;
         std::string bytes;
         ASSERT_NO_THROW(bytes = zip.ReadMember(index)) << name;
-        EXPECT_TRUE(bytes == first[name] || bytes == second[name]) << name;
+        EXPECT_TRUE(Holds(first, name, bytes) || Holds(second, name, bytes)) << name;
       }
     } else {
-      const TTree after = ReadTree(FDest);
-      for (const auto& [path, bytes] : before) {
-        const auto now = after.find(path);
-        ASSERT_NE(now, after.end()) << "lost: " << path;
-        EXPECT_TRUE(now->second == bytes || now->second == second[path]) << "harmed: " << path;
+      const TTree after = ReadTree(FDest, kFilesOnly);
+      for (const TTreeItem& item : before.Items()) {
+        const TTreeItem* now = after.Find(item.Path);
+        ASSERT_NE(now, nullptr) << "lost: " << item.Path;
+        EXPECT_TRUE(now->Content.Bytes == item.Content.Bytes || Holds(second, item.Path, now->Content.Bytes))
+            << "harmed: " << item.Path;
       }
-      for (const auto& [path, bytes] : after) {
-        if (before.contains(path) || path.find("世代 ") != std::string::npos) continue;
-        EXPECT_EQ(bytes, second[path]) << "partly written: " << path;
+      for (const TTreeItem& item : after.Items()) {
+        if (before.Find(item.Path) != nullptr || item.Path.find("世代 ") != std::string::npos) continue;
+        EXPECT_TRUE(Holds(second, item.Path, item.Content.Bytes)) << "partly written: " << item.Path;
       }
     }
 

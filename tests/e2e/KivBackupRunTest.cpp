@@ -19,6 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::ReadBytes;
+using test::At;
+using test::MakeTree;
 using test::WriteBytes;
 
 struct TRun {
@@ -104,11 +106,8 @@ class KivBackupRunTest : public ::testing::Test {
 };
 
 TEST_F(KivBackupRunTest, CopiesWithTimesThenARerunCopiesNothing) {
-  fs::create_directories(FSource + "/sub/deeper");
-  WriteBytes(FSource + "/a.txt", "alpha");
-  WriteBytes(FSource + "/sub/deeper/b.bin", std::string(100000, 'b'));
-  SetTime(FSource + "/a.txt", 1600000000, 123456789);
-  ::chmod((FSource + "/a.txt").c_str(), 0640);
+  MakeTree(FSource, {{"a.txt", "alpha", At(1600000000, 123456789).WithMode(0640)},
+                     {"sub/deeper/b.bin", std::string(100000, 'b')}});
   WriteSettings(Entry(FSource, FDest));
 
   TRun first = Run();
@@ -139,15 +138,8 @@ TEST_F(KivBackupRunTest, CopiesWithTimesThenARerunCopiesNothing) {
 }
 
 TEST_F(KivBackupRunTest, TimesWithinThreeSecondsCountAsEqual) {
-  WriteBytes(FSource + "/same.txt", "1234");
-  WriteBytes(FSource + "/newer.txt", "1234");
-  SetTime(FSource + "/same.txt", 1600000002);
-  SetTime(FSource + "/newer.txt", 1600000004);
-  fs::create_directories(FDest);
-  WriteBytes(FDest + "/same.txt", "old!");
-  WriteBytes(FDest + "/newer.txt", "old!");
-  SetTime(FDest + "/same.txt", 1600000000);
-  SetTime(FDest + "/newer.txt", 1600000000);
+  MakeTree(FSource, {{"same.txt", "1234", At(1600000002)}, {"newer.txt", "1234", At(1600000004)}});
+  MakeTree(FDest, {{"same.txt", "old!", At(1600000000)}, {"newer.txt", "old!", At(1600000000)}});
   WriteSettings(Entry(FSource, FDest));
 
   EXPECT_EQ(Run().Status, 0);
@@ -156,15 +148,12 @@ TEST_F(KivBackupRunTest, TimesWithinThreeSecondsCountAsEqual) {
 }
 
 TEST_F(KivBackupRunTest, MirroringDeletesWhatTheSourceLostAndKeepsHistoryFolders) {
-  WriteBytes(FSource + "/keep.txt", "k");
-  WriteBytes(FSource + "/skip.tmp", "t");
-  fs::create_directories(FDest + "/gone/deeper");
-  fs::create_directories(FDest + "/old/history");
-  WriteBytes(FDest + "/gone/deeper/x.txt", "x");
-  WriteBytes(FDest + "/stray.txt", "s");
-  WriteBytes(FDest + "/excluded.tmp", "e");
-  WriteBytes(FDest + "/old/history/KivBackup世代管理フォルダ", "marker");
-  WriteBytes(FDest + "/old/history/kept.txt", "h");
+  MakeTree(FSource, {{"keep.txt", "k"}, {"skip.tmp", "t"}});
+  MakeTree(FDest, {{"gone/deeper/x.txt", "x"},
+                   {"stray.txt", "s"},
+                   {"excluded.tmp", "e"},
+                   {"old/history/KivBackup世代管理フォルダ", "marker"},
+                   {"old/history/kept.txt", "h"}});
   auto info = Entry(FSource, FDest, true);
   info->SubJectFileCondition.NoConditionList = {"*.tmp"};
   WriteSettings(std::move(info));
@@ -182,12 +171,8 @@ TEST_F(KivBackupRunTest, MirroringDeletesWhatTheSourceLostAndKeepsHistoryFolders
 }
 
 TEST_F(KivBackupRunTest, ReadOnlyDestinationIsReplacedAndEmptyFoldersAreCreated) {
-  WriteBytes(FSource + "/file.txt", "new contents");
-  fs::create_directories(FSource + "/empty/inner");
-  fs::create_directories(FDest);
-  WriteBytes(FDest + "/file.txt", "old");
-  SetTime(FDest + "/file.txt", 1000000000);
-  ::chmod((FDest + "/file.txt").c_str(), 0444);
+  MakeTree(FSource, {{"file.txt", "new contents"}, {"empty/inner/"}});
+  MakeTree(FDest, {{"file.txt", "old", At(1000000000).WithMode(0444)}});
   auto info = Entry(FSource, FDest);
   info->IsDestFileProtection = true;
   WriteSettings(std::move(info));
@@ -213,11 +198,8 @@ TEST_F(KivBackupRunTest, LogKeepsOnlyTheConfiguredNumberOfRecords) {
 // "SILENTMEMSAVE": the run goes folder by folder and streams its record into the log; a
 // normal run afterwards still reads and extends the same log.
 TEST_F(KivBackupRunTest, MemorySavingRunStreamsItsRecordAndMirrorsFolders) {
-  fs::create_directories(FSource + "/sub");
-  WriteBytes(FSource + "/a.txt", "alpha");
-  WriteBytes(FSource + "/sub/b.txt", "beta");
-  fs::create_directories(FDest + "/stale/inner");
-  WriteBytes(FDest + "/stale/inner/old.txt", "old");
+  MakeTree(FSource, {{"a.txt", "alpha"}, {"sub/b.txt", "beta"}});
+  MakeTree(FDest, {{"stale/inner/old.txt", "old"}});
   WriteSettings(Entry(FSource, FDest, true));
 
   TRun run = Run("-SILENTMEMSAVE");
@@ -257,9 +239,7 @@ TEST_F(KivBackupRunTest, MemorySavingRunStreamsItsRecordAndMirrorsFolders) {
 // The fast file check: the database, not the destination, says what is there. A file
 // deleted from the destination by hand is not copied again until the database is rebuilt.
 TEST_F(KivBackupRunTest, FastFileCheckTrustsTheDatabaseUntilItIsRebuilt) {
-  fs::create_directories(FSource + "/sub");
-  WriteBytes(FSource + "/a.txt", "alpha");
-  WriteBytes(FSource + "/sub/b.txt", "beta");
+  MakeTree(FSource, {{"a.txt", "alpha"}, {"sub/b.txt", "beta"}});
   auto entry = Entry(FSource, FDest);
   entry->IsHighSpeedFileCheck = true;
   WriteSettings(std::move(entry));
@@ -305,9 +285,8 @@ TEST_F(KivBackupRunTest, RunLevelErrorsOfASilentRun) {
     bool copiesOther;
   };
   const std::string other = FDir / "other";
-  fs::create_directories(other);
-  WriteBytes(other + "/o.txt", "o");
-  WriteBytes(FSource + "/s.txt", "s");
+  MakeTree(other, {{"o.txt", "o"}});
+  MakeTree(FSource, {{"s.txt", "s"}});
   const Case cases[] = {
       {"duplicate destinations stop the whole run",
        [&](TBackupInfoList& list) {
@@ -359,9 +338,7 @@ TEST_F(KivBackupRunTest, RunLevelErrorsOfASilentRun) {
 }
 
 TEST_F(KivBackupRunTest, ZipEntryKeepsItsFolderAsOneArchive) {
-  WriteBytes(FSource + "/a.txt", "alpha");
-  fs::create_directories(FSource + "/sub");
-  WriteBytes(FSource + "/sub/b.txt", "bravo");
+  MakeTree(FSource, {{"a.txt", "alpha"}, {"sub/b.txt", "bravo"}});
   auto info = Entry(FSource, FDest, true);
   info->IsArchiver = true;
   info->ArchiverMode = amIncrement;
@@ -394,10 +371,7 @@ TEST_F(KivBackupRunTest, MissingSettingsFileIsAnErrorStatus) {
 // than the period goes, while a folder holding a copied marker stays.
 TEST_F(KivBackupRunTest, HistoryKeepsReplacedVersionsAndExpiresOldHistory) {
   const std::string marker = "KivBackup世代管理フォルダ";
-  fs::create_directories(FSource + "/docs");
-  WriteBytes(FSource + "/docs/a.txt", "version 1");
-  WriteBytes(FSource + "/docs/b.txt", "b");
-  SetTime(FSource + "/docs/a.txt", 1600000000);
+  MakeTree(FSource, {{"docs/a.txt", "version 1", At(1600000000)}, {"docs/b.txt", "b"}});
   auto info = Entry(FSource, FDest, true);
   info->IsOverrideHistory = true;
   info->OverrideHistoryPeriod = 7;

@@ -23,12 +23,11 @@ class RefusedMetadataTest : public ::testing::Test {
   void SetUp() override {
     if (FaultShimPath().empty()) GTEST_SKIP() << "the fault library is not built";
     FStick = FDir / "stick";
-    WriteTree(FDir / "src", {{"run.sh", "#!/bin/sh\n"}, {"secret.txt", "s"}, {"sub/c.txt", "c"}},
-              {{"run.sh", 1600000000}, {"secret.txt", 1600000002}, {"sub/c.txt", 1600000004}});
-    ::chmod((FDir / "src/run.sh").c_str(), 0755);
-    ::chmod((FDir / "src/secret.txt").c_str(), 0600);
-    WriteTree(FDir / "docs", {{"d1.txt", "first document"}, {"d2.txt", "second"}},
-              {{"d1.txt", 1600000000}, {"d2.txt", 1600000000}});
+    MakeTree(FDir / "src", {{"run.sh", "#!/bin/sh\n", test::At(1600000000).WithMode(0755)},
+                            {"secret.txt", "s", test::At(1600000002).WithMode(0600)},
+                            {"sub/c.txt", "c", test::At(1600000004)}});
+    MakeTree(FDir / "docs", {{"d1.txt", "first document", test::At(1600000000)},
+                             {"d2.txt", "second", test::At(1600000000)}});
 
     TBackupInfoList list;
     list.Add(MakeEntry("plain", FDir / "src", FStick + "/plain"));
@@ -69,7 +68,7 @@ TEST_F(RefusedMetadataTest, FilesArriveWithoutModesAndTheRunSaysSoOnce) {
     EXPECT_EQ(Notices(first.Err), 1) << first.Err;
     EXPECT_NE(first.Err.find("5 件 [5]"), std::string::npos) << first.Err;
     EXPECT_EQ(first.Err.find("ERR\t"), std::string::npos) << first.Err;
-    EXPECT_EQ(ReadTree(FStick + "/plain"), ReadTree(FDir / "src"));
+    EXPECT_EQ(ReadTree(FStick + "/plain", kFilesOnly), ReadTree(FDir / "src", kFilesOnly));
     // The refusal was real: the copy kept the mode of its temporary file.
     EXPECT_EQ(test::ModeOf(FStick + "/plain/run.sh"), 0600u);
     const std::string decrypted = FDir / "check.txt";

@@ -42,6 +42,23 @@ TEST(TestTreeTest, WhatIsMadeReadsBackTheSame) {
             (TTree{{"a/b.txt", "contents"}, {"a/empty"}, {"link", Link("a")},
                    {"dangling", Link("../nowhere")}, {"\x82\xa0 odd.txt", std::string("\0\xff", 2)}}));
   EXPECT_EQ(ReadTree(temp.Path() / "missing"), TTree());
+  // Files only: no folder, however empty or full, and still the links.
+  const TTree files = ReadTree(temp.Path(), {.IsAllFolders = true, .IsFilesOnly = true});
+  EXPECT_EQ(files, (TTree{{"a/b.txt", "contents"}, {"link", Link("a")}, {"dangling", Link("../nowhere")},
+                          {"\x82\xa0 odd.txt", std::string("\0\xff", 2)}}));
+}
+
+TEST(TestTreeTest, FindLooksUpOneItemByItsPath) {
+  const TTree tree = {{"b/c.txt", "c"}, {"a.txt", "a"}, {"b/empty/"}};
+  ASSERT_NE(tree.Find("b/c.txt"), nullptr);
+  EXPECT_EQ(tree.Find("b/c.txt")->Content.Bytes, "c");
+  EXPECT_EQ(tree.Find("a.txt")->Content.Bytes, "a");
+  EXPECT_EQ(tree.Find("b/empty/")->Content.Kind, TItemKind::Folder);
+  // A folder is found only by its spelling with the separator, and a prefix is no match.
+  EXPECT_EQ(tree.Find("b/empty"), nullptr);
+  EXPECT_EQ(tree.Find("b"), nullptr);
+  EXPECT_EQ(tree.Find("a.tx"), nullptr);
+  EXPECT_EQ(TTree().Find("a.txt"), nullptr);
 }
 
 TEST(TestTreeTest, ATreePrintsOneItemPerLine) {

@@ -12,7 +12,12 @@
 namespace kiv {
 namespace {
 
+using test::Link;
+using test::MakeTree;
+using test::Mode;
 using test::ModeOf;
+using test::TMeta;
+using test::TTree;
 
 using test::ReadBytes;
 using test::TTempDir;
@@ -24,9 +29,7 @@ class TrashTest : public ::testing::Test {
  protected:
   void SetUp() override {
     FRoot = fs::canonical(FDir.Path()).string();
-    fs::create_directories(FRoot + "/home");
-    fs::create_directories(FRoot + "/work/one");
-    fs::create_directories(FRoot + "/work/two");
+    MakeTree(FRoot, {{"home/"}, {"work/one/"}, {"work/two/"}});
   }
   std::string TrashFolder() const { return FRoot + "/home/.local/share/Trash"; }
 
@@ -52,9 +55,7 @@ TEST_F(TrashTest, MovesFileIntoHomeTrashWithInfoFile) {
 }
 
 TEST_F(TrashTest, ClashingNamesGetNumberedAndLeftoversAreKept) {
-  WriteBytes(FRoot + "/work/one/a.txt", "one");
-  WriteBytes(FRoot + "/work/two/a.txt", "two");
-  WriteBytes(FRoot + "/work/a.txt", "three");
+  MakeTree(FRoot + "/work", {{"one/a.txt", "one"}, {"two/a.txt", "two"}, {"a.txt", "three"}});
   TLinuxTrash trash(FRoot + "/home", "");
   ASSERT_TRUE(trash.MoveToTrash(FRoot + "/work/one/a.txt"));
   ASSERT_TRUE(trash.MoveToTrash(FRoot + "/work/two/a.txt"));
@@ -74,10 +75,9 @@ TEST_F(TrashTest, ClashingNamesGetNumberedAndLeftoversAreKept) {
 }
 
 TEST_F(TrashTest, FoldersAndLinksMoveAsThemselves) {
-  fs::create_directories(FRoot + "/work/tree/sub");
-  WriteBytes(FRoot + "/work/tree/sub/f", "x");
-  WriteBytes(FRoot + "/work/target.txt", "kept");
-  fs::create_symlink(FRoot + "/work/target.txt", FRoot + "/work/link");
+  MakeTree(FRoot + "/work", {{"tree/sub/f", "x"},
+                            {"target.txt", "kept"},
+                            {"link", Link(FRoot + "/work/target.txt")}});
   TLinuxTrash trash(FRoot + "/home", FRoot + "/data");
   ASSERT_TRUE(trash.MoveToTrash(FRoot + "/work/tree/"));
   ASSERT_TRUE(trash.MoveToTrash(FRoot + "/work/link"));
@@ -132,12 +132,13 @@ TEST_F(TrashTest, SharedTrashOnlyWhenStickyAndNotALink) {
   };
   for (const auto& c : cases) {
     const std::string top = FRoot + "/" + c.Name;
-    fs::create_directories(top);
     const std::string shared = c.AsLink ? FRoot + "/" + c.Name + "-real" : top + "/.Trash";
-    fs::create_directories(shared);
-    ::chmod(shared.c_str(), c.Sticky ? 01777 : 0777);
-    if (c.AsLink) fs::create_symlink(shared, top + "/.Trash");
-    WriteBytes(top + "/f", c.Name);
+    const TMeta sharedMode = Mode(c.Sticky ? 01777 : 0777);
+    MakeTree(FRoot, c.AsLink ? TTree{{std::string(c.Name) + "-real/", {}, sharedMode},
+                                     {std::string(c.Name) + "/.Trash", Link(shared)},
+                                     {std::string(c.Name) + "/f", c.Name}}
+                             : TTree{{std::string(c.Name) + "/.Trash/", {}, sharedMode},
+                                     {std::string(c.Name) + "/f", c.Name}});
     TOtherVolumeTrash trash(FRoot, top);
     ASSERT_TRUE(trash.MoveToTrash(top + "/f")) << c.Name;
     const std::string where = c.UsesShared ? top + "/.Trash/" + uid : top + "/.Trash-" + uid;
@@ -148,10 +149,8 @@ TEST_F(TrashTest, SharedTrashOnlyWhenStickyAndNotALink) {
 
 TEST_F(TrashTest, NoUsableTrashLeavesTheFile) {
   const std::string top = FRoot + "/vol";
-  fs::create_directories(top);
   // Something planted in place of the trash folder is never used.
-  WriteBytes(top + "/.Trash-" + std::to_string(::getuid()), "not a folder");
-  WriteBytes(top + "/x.txt", "x");
+  MakeTree(top, {{".Trash-" + std::to_string(::getuid()), "not a folder"}, {"x.txt", "x"}});
   TOtherVolumeTrash trash(FRoot, top);
   EXPECT_FALSE(trash.MoveToTrash(top + "/x.txt"));
   EXPECT_EQ(ReadBytes(top + "/x.txt"), "x");

@@ -13,11 +13,13 @@
 namespace kiv {
 namespace {
 
+using test::Link;
+using test::MakeTree;
+using test::Mode;
 using test::ModeOf;
 
 using test::ReadBytes;
 using test::TTempDir;
-using test::WriteBytes;
 
 namespace fs = std::filesystem;
 
@@ -57,15 +59,6 @@ class TUserFileSystem : public TFileSystemWrapper {
 
 class SystemHelpersTest : public ::testing::Test {
  protected:
-  std::string Make(const std::string& relative, const std::string& bytes = "x",
-                   mode_t mode = 0644) {
-    const std::string path = FDir / relative;
-    fs::create_directories(Parent(path));
-    WriteBytes(path, bytes);
-    ::chmod(path.c_str(), mode);
-    return path;
-  }
-
   TTempDir FDir;
   TUserFileSystem FUser;
 };
@@ -82,9 +75,10 @@ TEST_F(SystemHelpersTest, ForceDeleteFileGetsPastReadOnlyFilesAndFolders) {
       {"read-only file in read-only folder", 0444, 0555},
   };
   for (const auto& c : cases) {
-    const std::string file = Make(std::string(c.Name) + "/f.txt", "x", c.FileMode);
-    const std::string folder = Parent(file);
-    ::chmod(folder.c_str(), c.FolderMode);
+    MakeTree(FDir.Path(), {{std::string(c.Name) + "/", {}, Mode(c.FolderMode)},
+                           {std::string(c.Name) + "/f.txt", "x", Mode(c.FileMode)}});
+    const std::string folder = FDir / c.Name;
+    const std::string file = folder + "/f.txt";
     EXPECT_TRUE(ForceDeleteFile(file, FUser)) << c.Name;
     EXPECT_FALSE(fs::exists(file)) << c.Name;
     // The folder is given back its own mode.
@@ -99,7 +93,8 @@ TEST_F(SystemHelpersTest, ForceDeleteFileFailsWhenTheFileStaysLocked) {
     using TFileSystemWrapper::TFileSystemWrapper;
     int DeleteFile(const std::string&) override { return kErrorSharingViolation; }
   } locked(TFileSystem::Default());
-  const std::string file = Make("locked.txt");
+  MakeTree(FDir.Path(), {{"locked.txt", "x"}});
+  const std::string file = FDir / "locked.txt";
   EXPECT_FALSE(ForceDeleteFile(file, locked));
   EXPECT_TRUE(fs::exists(file));
 }
@@ -115,17 +110,18 @@ TEST_F(SystemHelpersTest, ForceRemoveDirRemovesReadOnlyEmptyFolders) {
 }
 
 TEST_F(SystemHelpersTest, RemoveFolderDeletesTreeButNothingBehindLinks) {
-  const std::string keep = Make("outside/keep.txt", "keep");
+  const std::string keep = FDir / "outside/keep.txt";
   const std::string root = FDir / "tree";
-  Make("tree/a.txt");
-  Make("tree/sub/ro.txt", "x", 0444);
-  Make("tree/sub/deeper/x.txt");
-  Make("tree/.hidden/y");
-  Make("tree/rosub/z.txt");
-  ::chmod((root + "/rosub").c_str(), 0555);
-  fs::create_symlink(FDir / "outside", root + "/sub/folder-link");
-  fs::create_symlink(keep, root + "/file-link");
-  fs::create_symlink(FDir / "gone", root + "/dangling");
+  MakeTree(FDir.Path(), {{"outside/keep.txt", "keep"},
+                         {"tree/a.txt", "x"},
+                         {"tree/sub/ro.txt", "x", Mode(0444)},
+                         {"tree/sub/deeper/x.txt", "x"},
+                         {"tree/.hidden/y", "x"},
+                         {"tree/rosub/z.txt", "x"},
+                         {"tree/rosub/", {}, Mode(0555)},
+                         {"tree/sub/folder-link", Link(FDir / "outside")},
+                         {"tree/file-link", Link(keep)},
+                         {"tree/dangling", Link(FDir / "gone")}});
 
   EXPECT_TRUE(RemoveFolder(root + "/", FUser));
   EXPECT_FALSE(fs::exists(root));
@@ -134,8 +130,8 @@ TEST_F(SystemHelpersTest, RemoveFolderDeletesTreeButNothingBehindLinks) {
 }
 
 TEST_F(SystemHelpersTest, RemoveFolderOfALinkRemovesOnlyTheLink) {
-  const std::string keep = Make("outside/keep.txt", "keep");
-  fs::create_symlink(FDir / "outside", FDir / "link");
+  const std::string keep = FDir / "outside/keep.txt";
+  MakeTree(FDir.Path(), {{"outside/keep.txt", "keep"}, {"link", Link(FDir / "outside")}});
   EXPECT_TRUE(RemoveFolder(FDir / "link", FUser));
   EXPECT_FALSE(fs::is_symlink(FDir / "link"));
   EXPECT_EQ(ReadBytes(keep), "keep");
@@ -152,9 +148,10 @@ TEST_F(SystemHelpersTest, RemoveFolderNeedsAName) {
 }
 
 TEST_F(SystemHelpersTest, CopyFileTimeKeepsNanosecondsAndReadOnlyAttribute) {
-  const std::string source = Make("src.txt");
+  MakeTree(FDir.Path(), {{"src.txt", "x"}, {"plain.txt", "x"}, {"ro.txt", "x", Mode(0444)}});
+  const std::string source = FDir / "src.txt";
   ASSERT_EQ(TFileSystem::Default().SetFileTime(source, 1600000000, 123456789), 0);
-  const std::string dests[] = {Make("plain.txt"), Make("ro.txt", "x", 0444)};
+  const std::string dests[] = {FDir / "plain.txt", FDir / "ro.txt"};
   for (const auto& dest : dests) {
     const mode_t mode = ModeOf(dest);
     EXPECT_TRUE(CopyFileTime(source, dest, FUser)) << dest;
@@ -178,10 +175,11 @@ TEST_F(SystemHelpersTest, CopyFolderTimeAndAttributes) {
   EXPECT_EQ(stat.MTimeSeconds, 1500000000);
   EXPECT_EQ(stat.MTimeNanoseconds, 5);
 
-  const std::string dest = Make("dest.txt");
-  EXPECT_TRUE(CopyFileAttributes(Make("ro.txt", "x", 0444), dest, FUser));
+  MakeTree(FDir.Path(), {{"dest.txt", "x"}, {"ro.txt", "x", Mode(0444)}, {"rw.txt", "x", Mode(0640)}});
+  const std::string dest = FDir / "dest.txt";
+  EXPECT_TRUE(CopyFileAttributes(FDir / "ro.txt", dest, FUser));
   EXPECT_EQ(ModeOf(dest), 0444u);
-  EXPECT_TRUE(CopyFileAttributes(Make("rw.txt", "x", 0640), dest, FUser));
+  EXPECT_TRUE(CopyFileAttributes(FDir / "rw.txt", dest, FUser));
   EXPECT_EQ(ModeOf(dest), 0640u);
   EXPECT_FALSE(CopyFileAttributes(FDir / "missing", dest, FUser));
 }
@@ -195,17 +193,16 @@ TEST_F(SystemHelpersTest, GetFolderTimeIsLocalDateTime) {
 }
 
 TEST_F(SystemHelpersTest, AttributeClassHasOnlyTheFirstAttribute) {
-  fs::create_directories(FDir / ".hidden-folder");
-  fs::create_directories(FDir / "folder");
-  fs::create_directories(FDir / "ro-folder");
-  ::chmod((FDir / "ro-folder").c_str(), 0555);
-  Make("plain.txt");
-  Make("ro.txt", "x", 0444);
-  Make(".hidden.txt");
-  Make(".hidden-ro.txt", "x", 0444);
-  fs::create_symlink(FDir / "folder", FDir / "link");
-  fs::create_symlink(FDir / "gone", FDir / "dangling");
-  fs::create_symlink(FDir / "plain.txt", FDir / ".hidden-link");
+  MakeTree(FDir.Path(), {{".hidden-folder/"},
+                         {"folder/"},
+                         {"ro-folder/", {}, Mode(0555)},
+                         {"plain.txt", "x"},
+                         {"ro.txt", "x", Mode(0444)},
+                         {".hidden.txt", "x"},
+                         {".hidden-ro.txt", "x", Mode(0444)},
+                         {"link", Link(FDir / "folder")},
+                         {"dangling", Link(FDir / "gone")},
+                         {".hidden-link", Link(FDir / "plain.txt")}});
   ::mkfifo((FDir / "pipe").c_str(), 0644);
   const struct {
     const char* Name;
@@ -228,7 +225,8 @@ TEST_F(SystemHelpersTest, AttributeClassHasOnlyTheFirstAttribute) {
 TEST_F(SystemHelpersTest, RecycleBinShortcutsAndVolumeFacts) {
   const std::string root = fs::canonical(FDir.Path()).string();
   TLinuxTrash trash(root + "/home", "");
-  const std::string file = Make("trash-me.txt", "t");
+  MakeTree(FDir.Path(), {{"trash-me.txt", "t"}});
+  const std::string file = FDir / "trash-me.txt";
   EXPECT_TRUE(MoveToRecycleBin(file, trash));
   EXPECT_EQ(ReadBytes(root + "/home/.local/share/Trash/files/trash-me.txt"), "t");
   EXPECT_FALSE(MoveToRecycleBin("", trash));
@@ -240,11 +238,10 @@ TEST_F(SystemHelpersTest, RecycleBinShortcutsAndVolumeFacts) {
             "/opt/kiv/KivBackup");
 
   // A fake table that mounts a labelled volume on the temporary folder.
-  fs::create_directories(root + "/by-label");
-  Make("dev/sdz1", "");
-  fs::create_symlink(root + "/dev/sdz1", root + "/by-label/USB\\x20BACKUP");
-  Make("mountinfo", "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n"
-                    "2 1 8:2 / " + root + " rw - vfat " + root + "/dev/sdz1 rw\n");
+  MakeTree(root, {{"dev/sdz1", ""},
+                  {"by-label/USB\\x20BACKUP", Link(root + "/dev/sdz1")},
+                  {"mountinfo", "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                                "2 1 8:2 / " + root + " rw - vfat " + root + "/dev/sdz1 rw\n"}});
   TLinuxVolumes volumes(root + "/mountinfo", root + "/by-label");
   EXPECT_EQ(GetVolumeLabel(root + "/some/folder", volumes), "USB BACKUP");
   EXPECT_EQ(GetFileSystemName(root + "/some/folder", volumes), "vfat");

@@ -27,10 +27,8 @@ class RemoveOverrideHistoryFolderTest : public ::testing::Test {
   // A history folder Folder with a marker dated Time naming NamedFolder (default: itself).
   std::string MakeHistory(const std::string& folder, TDateTime time = kMarkerTime,
                           std::string named = "") {
-    fs::create_directories(folder);
-    test::WriteBytes(folder + "/" + kMarker,
-                     HistoryMarkerBytes(time, named.empty() ? folder : named));
-    test::WriteBytes(folder + "/old.txt", "old");
+    test::MakeTree(folder, {{kMarker, HistoryMarkerBytes(time, named.empty() ? folder : named)},
+                            {"old.txt", "old"}});
     return folder;
   }
 

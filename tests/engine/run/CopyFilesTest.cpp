@@ -96,8 +96,7 @@ class CopyFilesTest : public test::TSourceDestTest {
   // A copy record of Relative (a file written under the source with Text).
   TBackupFileInfo Record(const std::string& relative, const std::string& text) {
     const fs::path path = fs::path(FSource) / relative;
-    fs::create_directories(path.parent_path());
-    test::WriteBytes(path.string(), text);
+    test::MakeTree(FSource, {{relative, text}});
     TBackupFileInfo record;
     const std::string folder = fs::path(relative).parent_path().string();
     record.SetFileName(FSource + "/", folder, path.filename().string());
@@ -190,9 +189,7 @@ TEST_F(CopyFilesTest, MissingSourceIsAnErrorAndWritesNothing) {
 TEST_F(CopyFilesTest, ReadOnlyFolderIsOpenedForTheCopyAndRestored) {
   const TBackupFileInfo record = Record("locked/a.txt", "new");
   const std::string folder = FDest + "/locked";
-  fs::create_directories(folder);
-  test::WriteBytes(folder + "/a.txt", "old");
-  ::chmod(folder.c_str(), 0555);
+  test::MakeTree(FDest, {{"locked/a.txt", "old"}, {"locked/", {}, test::Mode(0555)}});
   TPermissionFileSystem permissions;
   auto step = NewStep(permissions);
 

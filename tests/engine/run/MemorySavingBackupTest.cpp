@@ -73,11 +73,7 @@ class MemorySavingBackupTest : public ::testing::Test {
 };
 
 TEST_F(MemorySavingBackupTest, CopiesFolderByFolderSubFoldersFirstAndStreamsTheLog) {
-  fs::create_directories(Temp / "src/a/b");
-  test::WriteBytes(Temp / "src/top.txt", "top");
-  test::WriteBytes(Temp / "src/a/mid.txt", "mid");
-  test::WriteBytes(Temp / "src/a/b/deep.txt", "deep");
-  fs::create_directories(Temp / "src/empty");
+  test::MakeTree(Temp / "src", {{"top.txt", "top"}, {"a/mid.txt", "mid"}, {"a/b/deep.txt", "deep"}, {"empty/"}});
 
   Run();
 
@@ -108,12 +104,10 @@ TEST_F(MemorySavingBackupTest, CopiesFolderByFolderSubFoldersFirstAndStreamsTheL
 // ones) get their source folders' permission bits exactly, as in a normal run; without it
 // they are made with the umask and never more open than their source.
 TEST_F(MemorySavingBackupTest, CreatedFoldersGetTheirAttributesWhenAskedFor) {
-  fs::create_directories(Temp / "src/open/private");
-  fs::create_directories(Temp / "src/empty");
-  test::WriteBytes(Temp / "src/open/private/f.txt", "f");
-  ::chmod((Temp / "src/open").c_str(), 0777);
-  ::chmod((Temp / "src/open/private").c_str(), 0750);
-  ::chmod((Temp / "src/empty").c_str(), 0713);
+  test::MakeTree(Temp / "src", {{"open/", {}, test::Mode(0777)},
+                                {"open/private/", {}, test::Mode(0750)},
+                                {"open/private/f.txt", "f"},
+                                {"empty/", {}, test::Mode(0713)}});
   const mode_t oldMask = ::umask(022);
   const auto mode = [this](const char* folder) {
     struct stat st {};
@@ -134,12 +128,10 @@ TEST_F(MemorySavingBackupTest, CreatedFoldersGetTheirAttributesWhenAskedFor) {
 }
 
 TEST_F(MemorySavingBackupTest, MirroringDeletesPerFolderAndLogsDelLines) {
-  fs::create_directories(Temp / "src/a");
-  fs::create_directories(Temp / "dst/a");
-  test::WriteBytes(Temp / "src/a/keep.txt", "k");
-  test::WriteBytes(Temp / "dst/a/keep.txt", "k");
-  test::WriteBytes(Temp / "dst/a/gone.txt", "g");
-  test::WriteBytes(Temp / "dst/gone-top.txt", "g");
+  test::MakeTree(Temp.Path(), {{"src/a/keep.txt", "k"},
+                               {"dst/a/keep.txt", "k"},
+                               {"dst/a/gone.txt", "g"},
+                               {"dst/gone-top.txt", "g"}});
   Info.BackupCondition.IsMirroring = true;
 
   Run();
@@ -155,10 +147,7 @@ TEST_F(MemorySavingBackupTest, MirroringDeletesPerFolderAndLogsDelLines) {
 }
 
 TEST_F(MemorySavingBackupTest, ExcludedFoldersAreNeitherWalkedNorCopied) {
-  fs::create_directories(Temp / "src/skip/inner");
-  fs::create_directories(Temp / "src/take");
-  test::WriteBytes(Temp / "src/skip/inner/x.txt", "x");
-  test::WriteBytes(Temp / "src/take/y.txt", "y");
+  test::MakeTree(Temp / "src", {{"skip/inner/x.txt", "x"}, {"take/y.txt", "y"}});
   Info.SubJectFolderCondition.NoConditionList = {"sk*"};
 
   Run();
@@ -168,9 +157,7 @@ TEST_F(MemorySavingBackupTest, ExcludedFoldersAreNeitherWalkedNorCopied) {
 }
 
 TEST_F(MemorySavingBackupTest, LinkBackUpTheTreeIsWalkedOnce) {
-  fs::create_directories(Temp / "src/a");
-  test::WriteBytes(Temp / "src/a/f.txt", "f");
-  fs::create_directory_symlink(Temp / "src", Temp / "src/a/loop");
+  test::MakeTree(Temp / "src", {{"a/f.txt", "f"}, {"a/loop", test::Link(Temp / "src")}});
 
   Run();
 
@@ -181,17 +168,13 @@ TEST_F(MemorySavingBackupTest, LinkBackUpTheTreeIsWalkedOnce) {
 // The destination's sub-folders that the source lacks: a folder-level plan sees only
 // their names, so they go with everything below them; history folders stay.
 TEST_F(MemorySavingBackupTest, MirroringDeletesDestinationSubFoldersTheSourceLacks) {
-  fs::create_directories(Temp / "src/a");
-  test::WriteBytes(Temp / "src/a/keep.txt", "k");
-  fs::create_directories(Temp / "dst/a/old/deeper");
-  test::WriteBytes(Temp / "dst/a/old/x.txt", "x");
-  test::WriteBytes(Temp / "dst/a/old/deeper/y.txt", "y");
-  fs::create_directories(Temp / "dst/hist/inner");
-  test::WriteBytes(Temp / ("dst/hist/" + std::string(kHistoryMarkerName)), "m");
-  test::WriteBytes(Temp / "dst/hist/inner/h.txt", "h");
-  fs::create_directories(Temp / "outside");
-  test::WriteBytes(Temp / "outside/precious.txt", "p");
-  fs::create_directory_symlink(Temp / "outside", Temp / "dst/a/link");
+  test::MakeTree(Temp.Path(), {{"src/a/keep.txt", "k"},
+                               {"dst/a/old/x.txt", "x"},
+                               {"dst/a/old/deeper/y.txt", "y"},
+                               {"dst/hist/" + std::string(kHistoryMarkerName), "m"},
+                               {"dst/hist/inner/h.txt", "h"},
+                               {"outside/precious.txt", "p"},
+                               {"dst/a/link", test::Link(Temp / "outside")}});
   Info.BackupCondition.IsMirroring = true;
 
   Run();
@@ -211,13 +194,9 @@ TEST_F(MemorySavingBackupTest, MirroringDeletesDestinationSubFoldersTheSourceLac
 }
 
 TEST_F(MemorySavingBackupTest, HistoryEntryKeepsReplacedAndMirroredFiles) {
-  fs::create_directories(Temp / "src/a");
-  test::WriteBytes(Temp / "src/a/f.txt", "new");
-  test::SetMTime(Temp / "src/a/f.txt", 2'000'000'000);
-  fs::create_directories(Temp / "dst/a/gone");
-  test::WriteBytes(Temp / "dst/a/f.txt", "old");
-  test::SetMTime(Temp / "dst/a/f.txt", 1'000'000'000);
-  test::WriteBytes(Temp / "dst/a/gone/g.txt", "g");
+  test::MakeTree(Temp.Path(), {{"src/a/f.txt", "new", test::At(2'000'000'000)},
+                               {"dst/a/f.txt", "old", test::At(1'000'000'000)},
+                               {"dst/a/gone/g.txt", "g"}});
   Info.BackupCondition.IsMirroring = true;
   Info.IsOverrideHistory = true;
   Info.OverrideHistoryFormat = "'H'";
@@ -237,13 +216,9 @@ TEST_F(MemorySavingBackupTest, HistoryEntryKeepsReplacedAndMirroredFiles) {
 }
 
 TEST_F(MemorySavingBackupTest, EveryFolderOfOneRunKeepsHistoryInTheSameDatedFolder) {
-  for (const char* folder : {"a", "b", "c"}) {
-    fs::create_directories(Temp.Path() / "src" / folder);
-    fs::create_directories(Temp.Path() / "dst" / folder);
-    test::WriteBytes(Temp.Path() / "src" / folder / "f.txt", "new");
-    test::SetMTime(Temp.Path() / "src" / folder / "f.txt", 2'000'000'000);
-    test::WriteBytes(Temp.Path() / "dst" / folder / "f.txt", "old");
-    test::SetMTime(Temp.Path() / "dst" / folder / "f.txt", 1'000'000'000);
+  for (const std::string folder : {"a", "b", "c"}) {
+    test::MakeTree(Temp.Path(), {{"src/" + folder + "/f.txt", "new", test::At(2'000'000'000)},
+                                 {"dst/" + folder + "/f.txt", "old", test::At(1'000'000'000)}});
   }
   Info.IsOverrideHistory = true;
   Info.OverrideHistoryFormat = "yyyymmdd";
