@@ -595,7 +595,9 @@ TEST_F(ExecuteBackupTest, RunsThatEndOnAnErrorOrCannotRecordItAreNoSuccess) {
     EXPECT_EQ(log.ErrorNo(), c.ErrorNo);
     EXPECT_EQ(log.ErrorMessage().rfind(c.ErrorNo == beNoError ? "" : c.Message, 0), 0u)
         << log.ErrorMessage();
-    if (c.ErrorNo == beNoError) EXPECT_EQ(log.ErrorMessage(), "");
+    if (c.ErrorNo == beNoError) {
+      EXPECT_EQ(log.ErrorMessage(), "");
+    }
   }
 }
 

@@ -502,7 +502,7 @@ TEST_F(KivBackupRunTest, HistoryOfABackupDiskMountedElsewhereKeepsExpiring) {
   EXPECT_EQ(lines[1], old + "/hist/" + dated[0].filename().string());
 
   // Made long ago, as far as the markers tell.
-  for (const fs::path folder : {dated[0], dated[0] / "bk/docs"}) {
+  for (const fs::path& folder : {dated[0], dated[0] / "bk/docs"}) {
     const std::string path = (folder / marker).string();
     std::vector<std::string> aged = SplitLines(DecodeText(ReadBytes(path)).Text);
     aged[0] = "2000/01/01 10:00:00";

@@ -227,7 +227,9 @@ TEST_F(FileSystemTest, SaveWholeFileWritesWhereLinksPointAndKeepsThem) {
       EXPECT_TRUE(std::filesystem::is_symlink(link.first)) << link.first;
       EXPECT_EQ(std::filesystem::read_symlink(link.first), link.second);
     }
-    if (c.RealExists) EXPECT_EQ(ModeOf(real), 0600u);  // the user's permissions stay
+    if (c.RealExists) {
+      EXPECT_EQ(ModeOf(real), 0600u);  // the user's permissions stay
+    }
     // No temporary left beside the link or the target.
     EXPECT_EQ(SortedNames(FFs, sync), std::vector<std::string>{"real.env"});
     EXPECT_EQ(SortedNames(FFs, home).size(), c.Links.size());

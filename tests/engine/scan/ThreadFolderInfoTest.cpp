@@ -41,7 +41,7 @@ class ThreadFolderInfoTest : public ::testing::Test {
 
 TEST_F(ThreadFolderInfoTest, ScansTheSourceOnItsOwnThread) {
   TThreadFolderInfo thread(FDir.Path().string(), &FFiles, true, false, nullptr, &FInfo, &FFolders,
-                           false, {&FErrors, &FSkipped, nullptr});
+                           false, {.ErrorList = &FErrors, .SkippedFolders = &FSkipped});
   EXPECT_EQ(thread.WaitFor(), TThreadFolderInfo::kScanDone);
   EXPECT_EQ(thread.WaitFor(), TThreadFolderInfo::kScanDone);  // a second wait returns at once
   EXPECT_EQ(thread.ErrorText(), "");
@@ -71,7 +71,7 @@ class TBrokenWalker : public TDirectoryWalkerWrapper {
 TEST_F(ThreadFolderInfoTest, BrokenMediumEndsWithExitValueTwoAndTheSourceMessage) {
   TBrokenWalker walker;
   TThreadFolderInfo thread(FDir.Path().string(), &FFiles, true, false, nullptr, &FInfo, &FFolders,
-                           false, {&FErrors, &FSkipped, &walker});
+                           false, {.ErrorList = &FErrors, .SkippedFolders = &FSkipped, .Walker = &walker});
   EXPECT_EQ(thread.WaitFor(), TThreadFolderInfo::kScanFailed);
   EXPECT_EQ(thread.ErrorText(),
             "バックアップ元のフォルダのチェックに失敗しました[1392]\r\n"
@@ -115,7 +115,7 @@ TEST_F(ThreadFolderInfoTest, TerminateStopsQuietlyWithTheRecordsSoFar) {
   for (int i = 0; i < 10; ++i) WriteBytes(FDir / ("more" + std::to_string(i)), "x");
   TGateWalker walker;
   TThreadFolderInfo thread(FDir.Path().string(), &FFiles, true, false, nullptr, &FInfo, &FFolders,
-                           false, {&FErrors, &FSkipped, &walker});
+                           false, {.ErrorList = &FErrors, .SkippedFolders = &FSkipped, .Walker = &walker});
   walker.WaitUntilReached();
   thread.Terminate();
   walker.Release();
