@@ -21,6 +21,11 @@
 #include "platform/SystemInfo.h"
 
 namespace kiv {
+
+// The error number as a number: it is a byte, which the test library would print as a
+// character.
+void PrintTo(TErrorNoBeforBackup value, std::ostream* out) { *out << static_cast<int>(value); }
+
 namespace {
 
 namespace fs = std::filesystem;
