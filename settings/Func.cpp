@@ -29,7 +29,8 @@ std::string UpperAscii(std::string text) {
   return text;
 }
 
-// Position of Needle in Text from Start, ASCII letters compared without case.
+}  // namespace
+
 size_t FindNoCase(const std::string& text, const std::string& needle, size_t start) {
   if (needle.empty() || needle.size() > text.size()) {
     return std::string::npos;
@@ -59,6 +60,8 @@ std::string ReplaceAllNoCase(const std::string& text, const std::string& token,
   result.append(text, from, std::string::npos);
   return result;
 }
+
+namespace {
 
 // Number of UTF-16 code units of a UTF-8 text: what a Windows character count measures.
 size_t Utf16Units(const std::string& text) {

@@ -46,6 +46,15 @@ struct TInDirectContext {
 };
 
 // True when Name holds a "<" and a ">" anywhere.
+// Position of Needle in Text from Start, ASCII letters compared without regard to case
+// (the bytes of other characters exactly, so UTF-8 text never matches half a character);
+// npos when absent or when Needle is empty.
+size_t FindNoCase(const std::string& text, const std::string& needle, size_t start);
+// Text with every occurrence of Token (found as by FindNoCase, left to right, never
+// overlapping) replaced by Value.
+std::string ReplaceAllNoCase(const std::string& text, const std::string& token,
+                             const std::string& value);
+
 bool IsInDirectFolder(const std::string& name);
 
 // Name with every token expanded, left to right, values that hold tokens expanded in turn;

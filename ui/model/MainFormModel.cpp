@@ -6,6 +6,7 @@
 
 #include "platform/KivError.h"
 #include "settings/BackupInfoListFile.h"
+#include "settings/Func.h"
 
 namespace kiv {
 namespace {
@@ -15,36 +16,13 @@ constexpr const char* kCopyPrefix = "コピー";
 constexpr const char* kCopySeparator = " ～ ";
 constexpr const char* kSessionFileName = "$$Backup$$.lbk";
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Position of Find in Text from At, ASCII letters compared without regard to case (the
-// bytes of other characters compared exactly, so UTF-8 text never matches half a
-// character); npos when absent.
-size_t FindIgnoreCase(const std::string& text, const std::string& find, size_t at) {
-  if (find.empty() || find.size() > text.size()) {
-    return std::string::npos;
-  }
-  for (size_t i = at; i + find.size() <= text.size(); ++i) {
-    size_t j = 0;
-    while (j < find.size() && LowerAscii(text[i + j]) == LowerAscii(find[j])) {
-      ++j;
-    }
-    if (j == find.size()) {
-      return i;
-    }
-  }
-  return std::string::npos;
-}
-
 // Replaces every occurrence; false when there was none.
 bool ReplaceIgnoreCase(std::string& text, const std::string& find, const std::string& replacement) {
-  bool replaced = false;
-  for (size_t at = FindIgnoreCase(text, find, 0); at != std::string::npos;
-       at = FindIgnoreCase(text, find, at + replacement.size())) {
-    text.replace(at, find.size(), replacement);
-    replaced = true;
+  if (FindNoCase(text, find, 0) == std::string::npos) {
+    return false;
   }
-  return replaced;
+  text = ReplaceAllNoCase(text, find, replacement);
+  return true;
 }
 
 std::string FolderOf(const std::string& path) {
@@ -74,7 +52,7 @@ std::string WithoutTrailingSlash(std::string path) {
 
 bool HasSettingsExtension(const std::string& path) {
   const std::string name = NameOf(path);
-  return name.size() > 4 && FindIgnoreCase(name, ".lbk", name.size() - 4) != std::string::npos;
+  return name.size() > 4 && FindNoCase(name, ".lbk", name.size() - 4) != std::string::npos;
 }
 
 }  // namespace
@@ -265,7 +243,7 @@ void TMainFormModel::FillPlaceholders() {
   std::string answer;
   bool answered = false;
   auto fill = [&](std::string& folder, const char* prompt) {
-    if (FindIgnoreCase(folder, kInputPlaceholder, 0) == std::string::npos) {
+    if (FindNoCase(folder, kInputPlaceholder, 0) == std::string::npos) {
       return true;
     }
     if (!answered) {
