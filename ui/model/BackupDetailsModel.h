@@ -178,6 +178,7 @@ class TBackupDetailsModel {
 
  private:
   TInDirectContext FContext;
+  TBackupInfo FEntry;  // the loaded entry: what hidden controls keep
   std::string FSourceFolder;
   std::string FDestFolder;
   // The view switches that decide visibility.
