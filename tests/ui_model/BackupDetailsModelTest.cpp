@@ -12,7 +12,8 @@ namespace {
 
 using TValues = TBackupDetailsValues;
 
-TEnvironData AllViews() {
+// The environment with every view switch of the details dialog on or off.
+TEnvironData Views(bool isShown) {
   TEnvironData environ;
   for (bool* view : {&environ.IsMirroringView, &environ.IsFileCheckHighSpeedView,
                      &environ.IsOverrideWarningView, &environ.IsDestFileProtectionView,
@@ -20,23 +21,12 @@ TEnvironData AllViews() {
                      &environ.IsSubjectFolderListView, &environ.IsArchiverBackupView,
                      &environ.IsCipherView, &environ.IsVolumeLabelCheckView,
                      &environ.IsNetworkLoginView}) {
-    *view = true;
+    *view = isShown;
   }
   return environ;
 }
-
-TEnvironData NoViews() {
-  TEnvironData environ;
-  for (bool* view : {&environ.IsMirroringView, &environ.IsFileCheckHighSpeedView,
-                     &environ.IsOverrideWarningView, &environ.IsDestFileProtectionView,
-                     &environ.IsVolumeShadowCopyView, &environ.IsOverrideHistoryView,
-                     &environ.IsSubjectFolderListView, &environ.IsArchiverBackupView,
-                     &environ.IsCipherView, &environ.IsVolumeLabelCheckView,
-                     &environ.IsNetworkLoginView}) {
-    *view = false;
-  }
-  return environ;
-}
+TEnvironData AllViews() { return Views(true); }
+TEnvironData NoViews() { return Views(false); }
 
 std::vector<std::string> Messages(const TFieldMessages& failures) {
   std::vector<std::string> messages;

@@ -61,10 +61,7 @@ bool HasExtension(const std::string& name) {
 
 // A folder text ready to compare: tokens expanded when they can be, else as written.
 std::string Comparable(const std::string& text, const TInDirectContext& context) {
-  if (!IsInDirectFolder(text)) return text;
-  std::string device, devicePath;
-  if (GetWpdInDirectFolder(text, device, devicePath)) return text;
-  const std::string expanded = GetInDirectFolder(text, context);
+  const std::string expanded = ExpandedFolderText(text, context);
   return expanded.empty() ? text : expanded;
 }
 
@@ -181,10 +178,7 @@ void TBackupDetailsModel::Load(const TBackupInfo& entry, const TEnvironData& env
 }
 
 std::string TBackupDetailsModel::ExpandedSourceFolder() const {
-  if (!IsInDirectFolder(FSourceFolder)) return RemoveTrailingSeparator(FSourceFolder);
-  std::string device, devicePath;
-  if (GetWpdInDirectFolder(FSourceFolder, device, devicePath)) return {};
-  return GetInDirectFolder(RemoveTrailingSeparator(FSourceFolder), FContext);
+  return ExpandedFolderText(RemoveTrailingSeparator(FSourceFolder), FContext);
 }
 
 bool TBackupDetailsModel::IsVisible(std::string_view name) const {

@@ -22,17 +22,14 @@ std::string WithThousands(const std::string& number) {
   return result + number.substr(integerEnd);
 }
 
-// The folder of an edit text ready to compare: tokens expanded; empty when a token
-// cannot be expanded now (the user is asked for "<INP>" when the file opens, a volume
-// may be absent) or the folder lies on a portable device, which has no local path.
-std::string ComparableFolder(const std::string& text, const TInDirectContext& context) {
+}  // namespace
+
+std::string ExpandedFolderText(const std::string& text, const TInDirectContext& context) {
   if (!IsInDirectFolder(text)) return text;
   std::string device, devicePath;
   if (GetWpdInDirectFolder(text, device, devicePath)) return {};
   return GetInDirectFolder(text, context);
 }
-
-}  // namespace
 
 std::string RemoveTrailingSeparator(const std::string& path) {
   if (path.size() > 1 && path.back() == '/') return path.substr(0, path.size() - 1);
@@ -100,7 +97,7 @@ bool TBackupSetModel::Drop(TFolderSide side, const std::vector<std::string>& pat
 
 std::string TBackupSetModel::ExpandedFolder(TFolderSide side) const {
   const std::string& text = side == TFolderSide::fsSource ? SourceText : DestText;
-  return ComparableFolder(RemoveTrailingSeparator(text), FContext);
+  return ExpandedFolderText(RemoveTrailingSeparator(text), FContext);
 }
 
 bool TBackupSetModel::FreeSpaceMessage(std::string& message) const {
@@ -130,8 +127,8 @@ TFieldMessages TBackupSetModel::Accept() {
   // The run refuses folders that are one another or nest after its tokens are expanded
   // and links resolved (mirroring would delete the user's own files); refusing them here
   // saves the user a run that can only fail. A folder not expandable now is left to it.
-  const std::string source = ComparableFolder(FEntry.InputSourceFolder, FContext);
-  const std::string dest = ComparableFolder(FEntry.InputDestFolder, FContext);
+  const std::string source = ExpandedFolderText(FEntry.InputSourceFolder, FContext);
+  const std::string dest = ExpandedFolderText(FEntry.InputDestFolder, FContext);
   if (!source.empty() && !dest.empty()) {
     TFileSystem& fs = *FContext.FileSystem;
     std::string resolvedSource, resolvedDest;

@@ -34,6 +34,11 @@ inline constexpr const char* kFreeSpaceCaption = " 空き容量";
 // Which of the two folder edits.
 enum class TFolderSide { fsSource, fsDest };
 
+// The folder of an entered text: tokens expanded; empty when a token cannot be expanded
+// now (the user is asked for "<INP>" when the file opens, a volume may be absent) or the
+// folder lies on a portable device, which has no local path.
+std::string ExpandedFolderText(const std::string& text, const TInDirectContext& context);
+
 // Path without one trailing separator; "/" stays "/" (a root never becomes empty).
 std::string RemoveTrailingSeparator(const std::string& path);
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "ui/model/BackupSetModel.h"
+
 namespace kiv {
 namespace {
 
@@ -43,13 +45,8 @@ std::string VolumeLabelOfDrive(const std::string& drive, TVolumes& volumes) {
 
 std::string DrivePreset(const std::string& path, const TInDirectContext& context) {
   if (path.empty() || IsNetworkName(path)) return {};
-  std::string expanded = path;
-  if (IsInDirectFolder(path)) {
-    std::string device, devicePath;
-    if (GetWpdInDirectFolder(path, device, devicePath)) return {};
-    expanded = GetInDirectFolder(path, context);
-    if (expanded.empty() || IsNetworkName(expanded)) return {};
-  }
+  const std::string expanded = ExpandedFolderText(path, context);
+  if (expanded.empty() || IsNetworkName(expanded)) return {};
   return context.Volumes->MountPointOf(expanded);
 }
 
