@@ -41,6 +41,18 @@ void TBackgroundRun::Start(const TBackupInfoList& entries, const TEnvironData& e
       runner.SetSettingsFileName(settingsFileName);
       runner.SetOptions(options);
       runner.SetProgress(FProgress.get());
+      runner.SetPreview([this](TBackupPlan& plan) {
+        std::unique_lock lock(FPreviewMutex);
+        FPreviewPlan = &plan;
+        FPreviewAnswer = -1;
+        // A stop asked meanwhile counts as a cancel; the flag is polled because the
+        // progress object has no way to wake this wait.
+        while (FPreviewAnswer < 0 && !FProgress->IsStop()) {
+          FPreviewAnswered.wait_for(lock, std::chrono::milliseconds(100));
+        }
+        FPreviewPlan = nullptr;
+        return FPreviewAnswer == 1;
+      });
       FResult = runner.ExecuteBackup(switches);
     } catch (const std::exception& error) {
       // The runner records its own failures; this is what escaped it (memory, a bug).
@@ -65,6 +77,21 @@ TBackgroundRun::TSnapshot TBackgroundRun::Snapshot() const {
 
 void TBackgroundRun::RequestStop() {
   if (FProgress) FProgress->RequestStop();
+  FPreviewAnswered.notify_all();
+}
+
+TBackupPlan* TBackgroundRun::PendingPreview() const {
+  std::lock_guard lock(FPreviewMutex);
+  return FPreviewAnswer < 0 ? FPreviewPlan : nullptr;
+}
+
+void TBackgroundRun::AnswerPreview(bool isGoOn) {
+  {
+    std::lock_guard lock(FPreviewMutex);
+    if (FPreviewPlan == nullptr) return;
+    FPreviewAnswer = isGoOn ? 1 : 0;
+  }
+  FPreviewAnswered.notify_all();
 }
 
 TRunResult TBackgroundRun::Finish() {

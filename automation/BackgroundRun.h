@@ -7,6 +7,7 @@
 // into the result and the log).
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -45,6 +46,15 @@ class TBackgroundRun {
   TSnapshot Snapshot() const;
   // Asks the run to stop at its next check; it then records what it did so far.
   void RequestStop();
+  // The plan of a run with IsPreview that waits for its preview, else null. While it is
+  // not null the run does nothing and the window may read and change the plan; then
+  // AnswerPreview lets the run go on (true) or cancels it (false). A stop request also
+  // ends the wait, as a cancel.
+  TBackupPlan* PendingPreview() const;
+  void AnswerPreview(bool isGoOn);
+  // The copies of the entries the run works on (records point to these), in the order
+  // given to Start.
+  const TBackupInfoList* Entries() const { return FEntries.get(); }
   // After Snapshot().IsDone: waits for the thread and gives the result. An error that
   // ended the run is in the result (beBackupFailed and its message).
   TRunResult Finish();
@@ -70,6 +80,11 @@ class TBackgroundRun {
   std::unique_ptr<TEnvironData> FEnviron;
   TRunResult FResult;
   std::atomic<bool> FDone{false};
+  // The preview mailbox: the plan the run waits with, and the window's answer.
+  mutable std::mutex FPreviewMutex;
+  std::condition_variable FPreviewAnswered;
+  TBackupPlan* FPreviewPlan = nullptr;
+  int FPreviewAnswer = -1;  // -1 none yet, 0 cancel, 1 go on
   std::thread FThread;
 };
 

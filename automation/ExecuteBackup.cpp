@@ -196,6 +196,9 @@ void TBackupRunner::Fail(TRunResult& result, TErrorNoBeforBackup errorNo,
 
 bool TBackupRunner::CheckEntries(const TRunSwitches& switches, TRunResult& result) {
   const TErrorNoBeforBackup before = result.ErrorNo;
+  if (switches.IsPreview && switches.IsMemorySaving) {
+    Fail(result, beMemorySavingBackup, kPreviewMemorySavingMessage, "");
+  }
   // Two zip entries writing one archive, or two plain entries one folder, would overwrite
   // (and with mirroring delete) each other's backups.
   for (int i = 0; i < FEntries.Count(); ++i) {
@@ -447,6 +450,10 @@ TRunResult TBackupRunner::ExecuteBackup(const TRunSwitches& switches) {
     if (backup.IsStop()) {
       result.IsStop = true;
       return result;  // a stopped run leaves no log record
+    }
+    if (switches.IsPreview && FPreview && !FPreview(backup.Plan())) {
+      result.IsStop = true;  // cancelled in the preview: nothing copied, nothing recorded
+      return result;
     }
     // The sorted list is needed only to add copied files; it overlaps the copying.
     if (database && !backup.CopyFileList().empty()) database->StartSort();

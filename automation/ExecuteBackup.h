@@ -18,6 +18,11 @@
 
 namespace kiv {
 
+// A preview shows the whole plan before anything is copied; a memory-saving run plans
+// one folder at a time and copies as it goes, so it has no plan to show.
+inline constexpr const char* kPreviewMemorySavingMessage =
+    "省メモリバックアップ時プレビュー機能は使用できません";
+
 // Switches of one run.
 struct TRunSwitches {
   bool IsPreview = false;
@@ -82,6 +87,13 @@ class TBackupRunner {
   void SetProgress(TProgress* progress) { FProgress = progress; }
   // The clock of the log record (tests fix it).
   void SetClock(TClock clock) { FClock = std::move(clock); }
+  // The preview of a run with IsPreview, called with the plan once it is made: it may take
+  // records and folder lines out of the plan, and the run then does exactly what is left.
+  // False cancels the run: nothing is copied or deleted, no log record is written and the
+  // fast file-check database stays as it was. A run without one goes on unasked.
+  void SetPreview(std::function<bool(TBackupPlan& plan)> preview) {
+    FPreview = std::move(preview);
+  }
 
   // Runs the entries silently. Never shows or asks anything; check failures leave the
   // entry out (or, for the run-wide checks, the whole run) and set the error number.
@@ -125,6 +137,7 @@ class TBackupRunner {
   std::string FSettingsFileName;
   TProgress* FProgress = nullptr;
   TClock FClock;
+  std::function<bool(TBackupPlan& plan)> FPreview;
 };
 
 // The database file of the fast file check for Options: the named file (its tokens

@@ -35,6 +35,7 @@
 #include "ui/FileNameRegisterDlg.h"
 #include "ui/FileSelectListModel.h"
 #include "ui/PathReplaceDlg.h"
+#include "ui/PreviewWin.h"
 #include "ui/VersionDlg.h"
 #include "ui/app/KivApplication.h"
 #include "ui/app/MessageBox.h"
@@ -207,15 +208,22 @@ void TMainForm::CreateActions() {
     StartRun(switches, isSelectOnly, isEndAfter);
   };
   Handle("BackupStartItem", [run] { run(false, false, false, false); });
-  Handle("PreviewBackupStartItem", [run] { run(false, false, false, false); });
+  const auto preview = [this](bool isSelectOnly) {
+    TRunSwitches switches;
+    switches.IsSilent = false;
+    switches.IsPreview = true;
+    switches.IsSelectOnly = isSelectOnly;
+    StartRun(switches, isSelectOnly, false);
+  };
+  Handle("PreviewBackupStartItem", [preview] { preview(false); });
   Handle("SilentBackupItem", [run] { run(false, true, false, false); });
   Handle("AllSilentBackupItem", [run] { run(false, true, false, false); });
   Handle("MemorySavingBackupItem", [run] { run(false, false, true, false); });
   Handle("MemorySavingSilentBackup", [run] { run(false, true, true, false); });
   Handle("SelectBackupItem", [run] { run(true, false, false, false); });
-  Handle("PreviewSelectBackupItem", [run] { run(true, false, false, false); });
+  Handle("PreviewSelectBackupItem", [preview] { preview(true); });
   Handle("AutoSelectListBackupItem", [run] { run(true, false, false, false); });
-  Handle("PreviewAutoSelectListBackupItem", [run] { run(true, false, false, false); });
+  Handle("PreviewAutoSelectListBackupItem", [preview] { preview(true); });
   Handle("NoResultBackupItem", [run] { run(false, false, false, false); });
   Handle("KivBackupExitBackupItem", [run] { run(false, false, false, true); });
 
@@ -700,6 +708,9 @@ void TMainForm::StartRun(const TRunSwitches& switches, bool isSelectOnly, bool i
     entries.Add(std::move(copy));
   }
   FRun.Start(entries, FModel->Environ(), FModel->FileName(), FStart.RunOptions, switches);
+  FRunRows = rows;
+  FRunMarks = TFileMarks();
+  FIsPreviewCancelled = false;
   FIsEndAfterRun = isEndAfter;
   FModel->SetBackuping(true);
   FRunLabel->setText(QStringLiteral("バックアップ中..."));
@@ -707,6 +718,10 @@ void TMainForm::StartRun(const TRunSwitches& switches, bool isSelectOnly, bool i
 }
 
 void TMainForm::PollRun() {
+  if (TBackupPlan* plan = FRun.PendingPreview()) {
+    ShowPreview(*plan);
+    return;
+  }
   const TBackgroundRun::TSnapshot snapshot = FRun.Snapshot();
   if (!snapshot.IsDone) {
     QString text = QString::fromStdString(snapshot.Caption);
@@ -721,6 +736,11 @@ void TMainForm::PollRun() {
   FModel->SetBackuping(false);
   FRunLabel->clear();
   UpdateActions();
+  ApplyFileMarks();
+  if (FIsPreviewCancelled) {
+    if (FIsEndAfterRun) close();
+    return;  // the user ended the run in the preview: nothing to report
+  }
   std::string text =
       "この版にはバックアップの実行画面がまだないため、表示なしの実行手順で実行しました。\r\n\r\n"
       "コピーファイル数： " + std::to_string(result.CopyCount) +
@@ -737,6 +757,50 @@ void TMainForm::PollRun() {
     }
   }
   if (FIsEndAfterRun) close();
+}
+
+void TMainForm::ShowPreview(TBackupPlan& plan) {
+  FRunTimer->stop();
+  TPreviewForm form(plan, this);
+  TAppData& appData = FModel->AppData();
+  TEnvironData& environ = FModel->Environ();
+  form.Layout = TDockLayout::Load(appData, TDockWindowKind::dkPreview);
+  form.FontName = environ.FileTreeViewFontName;
+  form.FontSize = environ.FileTreeViewFontSize;
+  form.SelectFontList = &appData.SelectFileTreeViewFontList;
+  const bool isGoOn = form.exec() == QDialog::Accepted;
+  form.Layout.Store(appData, TDockWindowKind::dkPreview);
+  environ.FileTreeViewFontName = form.FontName;
+  environ.FileTreeViewFontSize = form.FontSize;
+  RunCommand(this, [&] { environ.Write(); });
+  FRunMarks.Merge(form.Marks);
+  FIsPreviewCancelled = !isGoOn;
+  FRun.AnswerPreview(isGoOn);
+  FRunTimer->start();
+}
+
+void TMainForm::ApplyFileMarks() {
+  const TBackupInfoList* copies = FRun.Entries();
+  if (FRunMarks.IsEmpty() || copies == nullptr) return;
+  // The run worked on copies of the rows it was started with; the marks go back to those
+  // rows of the open list.
+  std::map<int, std::unique_ptr<TBackupInfo>> changed;
+  FRunMarks.ApplyTo([&](const TBackupInfo* copy) -> TBackupInfo* {
+    for (int i = 0; i < copies->Count() && i < static_cast<int>(FRunRows.size()); ++i) {
+      if (&(*copies)[i] != copy || FRunRows[i] >= FModel->Count()) continue;
+      auto& entry = changed[FRunRows[i]];
+      if (!entry) {
+        entry = std::make_unique<TBackupInfo>();
+        entry->Assign(FModel->Entry(FRunRows[i]));
+      }
+      return entry.get();
+    }
+    return nullptr;
+  });
+  for (const auto& [row, entry] : changed) {
+    RunCommand(this, [&] { FModel->ReplaceEntry(row, *entry); });
+  }
+  FRunMarks = TFileMarks();
 }
 
 // ---- events ------------------------------------------------------------------------
@@ -814,6 +878,8 @@ void TMainForm::Start(const TMainFormStart& start) {
       });
       TRunSwitches switches;
       switches.IsSilent = false;
+      switches.IsPreview = FStart.IsPreview;
+      switches.IsMemorySaving = FStart.IsMemorySaving;
       if (isOpen && FModel->Count() > 0) {
         StartRun(switches, false, true);
       } else {

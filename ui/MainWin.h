@@ -21,6 +21,7 @@
 #include "automation/BackgroundRun.h"
 #include "automation/ExecuteBackup.h"
 #include "ui/app/QtMainFormAsker.h"
+#include "ui/model/FileMarks.h"
 #include "ui/model/MainFormModel.h"
 
 class QAction;
@@ -51,6 +52,10 @@ struct TMainFormStart {
   std::string RunFileName;
   // "WINMIN": start minimised; the stored window state stays as it was.
   bool IsWindowMin = false;
+  // "PREVIEW": the run of IsRunAndEnd shows the preview first; "SILENTMEMSAVE": it saves
+  // memory (and so refuses the preview).
+  bool IsPreview = false;
+  bool IsMemorySaving = false;
   TRunOptions RunOptions;
 };
 
@@ -122,6 +127,10 @@ class TMainForm : public QMainWindow {
   // Runs.
   void StartRun(const TRunSwitches& switches, bool isSelectOnly, bool isEndAfter);
   void PollRun();
+  // Shows the preview of a waiting run and answers it.
+  void ShowPreview(TBackupPlan& plan);
+  // Puts the files marked in the preview into the entries the run was made of.
+  void ApplyFileMarks();
 
   TQtMainFormAsker FAsker;
   std::unique_ptr<TMainFormModel> FModel;
@@ -146,6 +155,9 @@ class TMainForm : public QMainWindow {
   QSystemTrayIcon* FTrayIcon = nullptr;
   QTimer* FRunTimer = nullptr;
   TBackgroundRun FRun;
+  std::vector<int> FRunRows;  // the rows the run's entries were copied from
+  TFileMarks FRunMarks;       // files marked as target or excluded in the preview
+  bool FIsPreviewCancelled = false;
   bool FIsEndAfterRun = false;
   bool FIsStateApplied = false;
 };

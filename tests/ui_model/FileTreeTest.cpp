@@ -50,9 +50,9 @@ TLines Render(TFileTree& tree) {
 
 struct TShapeCase {
   const char* Title;
-  TLines Mounts;
-  TLines Files;
-  TLines Tree;
+  TLines Mounts = {};
+  TLines Files = {};
+  TLines Tree = {};
 };
 
 TEST(FileTreeTest, ShapeOfTheTree) {
