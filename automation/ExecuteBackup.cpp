@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "automation/RunInteraction.h"
 #include "engine/history/OverrideHistoryFolders.h"
 #include "engine/history/RemoveOverrideHistoryFolder.h"
 #include "engine/records/FileInfo.h"
@@ -451,7 +452,7 @@ TRunResult TBackupRunner::ExecuteBackup(const TRunSwitches& switches) {
       result.IsStop = true;
       return result;  // a stopped run leaves no log record
     }
-    if (switches.IsPreview && FPreview && !FPreview(backup.Plan())) {
+    if (switches.IsPreview && FInteraction != nullptr && !FInteraction->Preview(backup)) {
       result.IsStop = true;  // cancelled in the preview: nothing copied, nothing recorded
       return result;
     }

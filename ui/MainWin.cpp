@@ -1,6 +1,7 @@
 #include "ui/MainWin.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QAction>
 #include <QActionGroup>
@@ -30,6 +31,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "ui/BackupResultWin.h"
 #include "ui/EntryEditDlg.h"
 #include "ui/EntryListModel.h"
 #include "ui/FileNameRegisterDlg.h"
@@ -212,6 +214,7 @@ void TMainForm::CreateActions() {
     TRunSwitches switches;
     switches.IsSilent = false;
     switches.IsPreview = true;
+    switches.IsResultView = true;
     switches.IsSelectOnly = isSelectOnly;
     StartRun(switches, isSelectOnly, false);
   };
@@ -707,8 +710,10 @@ void TMainForm::StartRun(const TRunSwitches& switches, bool isSelectOnly, bool i
     copy->Assign(FModel->Entry(row));
     entries.Add(std::move(copy));
   }
+  FRun.SetIsPreviewShown(switches.IsPreview);
   FRun.Start(entries, FModel->Environ(), FModel->FileName(), FStart.RunOptions, switches);
   FRunRows = rows;
+  FRunSwitches = switches;
   FRunMarks = TFileMarks();
   FIsPreviewCancelled = false;
   FIsEndAfterRun = isEndAfter;
@@ -718,8 +723,8 @@ void TMainForm::StartRun(const TRunSwitches& switches, bool isSelectOnly, bool i
 }
 
 void TMainForm::PollRun() {
-  if (TBackupPlan* plan = FRun.PendingPreview()) {
-    ShowPreview(*plan);
+  if (std::shared_ptr<TRunQuestion> question = FRun.Mailbox().Take()) {
+    AnswerQuestion(question);
     return;
   }
   const TBackgroundRun::TSnapshot snapshot = FRun.Snapshot();
@@ -733,13 +738,19 @@ void TMainForm::PollRun() {
   }
   FRunTimer->stop();
   const TRunResult result = FRun.Finish();
+  const std::unique_ptr<TRunOutcome> outcome = FRun.TakeOutcome();
   FModel->SetBackuping(false);
   FRunLabel->clear();
   UpdateActions();
-  ApplyFileMarks();
-  if (FIsPreviewCancelled) {
+  if (outcome && !FIsPreviewCancelled &&
+      ResultDisplayOf(FRunSwitches, false, outcome->FailedFiles().Count() > 0) ==
+          TResultDisplay::rdResultWindow) {
+    ShowResultWindow(*outcome);
+  }
+  if (outcome) ApplyFileMarks(outcome->Entries());
+  if (FIsPreviewCancelled || (FRunSwitches.IsPreview && result.IsSuccess())) {
     if (FIsEndAfterRun) close();
-    return;  // the user ended the run in the preview: nothing to report
+    return;  // ended in the preview, or the preview showed what was done: nothing to add
   }
   std::string text =
       "この版にはバックアップの実行画面がまだないため、表示なしの実行手順で実行しました。\r\n\r\n"
@@ -759,8 +770,27 @@ void TMainForm::PollRun() {
   if (FIsEndAfterRun) close();
 }
 
-void TMainForm::ShowPreview(TBackupPlan& plan) {
+void TMainForm::AnswerQuestion(const std::shared_ptr<TRunQuestion>& question) {
   FRunTimer->stop();
+  switch (question->Kind) {
+    case TRunQuestion::rqPreview:
+      question->IsAccepted = ShowPreview(question->Plan->Plan());
+      break;
+    case TRunQuestion::rqError:
+      ShowErrorBox(this, question->Message);
+      break;
+    case TRunQuestion::rqCipherKey:
+    case TRunQuestion::rqOverwrite:
+      // Asked by the visible run's own dialogs; without them the run stops here.
+      question->IsAccepted = false;
+      question->OverwriteAnswer = TOverwriteAnswer::oaStop;
+      break;
+  }
+  FRun.Mailbox().Answer(question);
+  FRunTimer->start();
+}
+
+bool TMainForm::ShowPreview(TBackupPlan& plan) {
   TPreviewForm form(plan, this);
   TAppData& appData = FModel->AppData();
   TEnvironData& environ = FModel->Environ();
@@ -775,19 +805,38 @@ void TMainForm::ShowPreview(TBackupPlan& plan) {
   RunCommand(this, [&] { environ.Write(); });
   FRunMarks.Merge(form.Marks);
   FIsPreviewCancelled = !isGoOn;
-  FRun.AnswerPreview(isGoOn);
-  FRunTimer->start();
+  return isGoOn;
 }
 
-void TMainForm::ApplyFileMarks() {
-  const TBackupInfoList* copies = FRun.Entries();
-  if (FRunMarks.IsEmpty() || copies == nullptr) return;
+void TMainForm::ShowResultWindow(const TRunOutcome& outcome) {
+  TBackupResultData data;
+  data.Copied = ViewOf(outcome.CopiedFiles());
+  data.Deleted = ViewOf(outcome.DeletedFiles());
+  data.Failed = ViewOf(outcome.FailedFiles());
+  data.ElapsedSeconds = std::llround(outcome.Elapsed() * 86400.0);
+  data.ErrorNo = outcome.Result().ErrorNo;
+  TBackupResultForm form(std::move(data), this);
+  TAppData& appData = FModel->AppData();
+  TEnvironData& environ = FModel->Environ();
+  form.Layout = TDockLayout::Load(appData, TDockWindowKind::dkResult);
+  form.FontName = environ.FileTreeViewFontName;
+  form.FontSize = environ.FileTreeViewFontSize;
+  form.SelectFontList = &appData.SelectFileTreeViewFontList;
+  form.exec();
+  form.Layout.Store(appData, TDockWindowKind::dkResult);
+  environ.FileTreeViewFontName = form.FontName;
+  environ.FileTreeViewFontSize = form.FontSize;
+  FRunMarks.Merge(form.Marks);
+}
+
+void TMainForm::ApplyFileMarks(const TBackupInfoList& copies) {
+  if (FRunMarks.IsEmpty()) return;
   // The run worked on copies of the rows it was started with; the marks go back to those
   // rows of the open list.
   std::map<int, std::unique_ptr<TBackupInfo>> changed;
   FRunMarks.ApplyTo([&](const TBackupInfo* copy) -> TBackupInfo* {
-    for (int i = 0; i < copies->Count() && i < static_cast<int>(FRunRows.size()); ++i) {
-      if (&(*copies)[i] != copy || FRunRows[i] >= FModel->Count()) continue;
+    for (int i = 0; i < copies.Count() && i < static_cast<int>(FRunRows.size()); ++i) {
+      if (&copies[i] != copy || FRunRows[i] >= FModel->Count()) continue;
       auto& entry = changed[FRunRows[i]];
       if (!entry) {
         entry = std::make_unique<TBackupInfo>();
@@ -879,6 +928,7 @@ void TMainForm::Start(const TMainFormStart& start) {
       TRunSwitches switches;
       switches.IsSilent = false;
       switches.IsPreview = FStart.IsPreview;
+      switches.IsResultView = FStart.IsPreview;
       switches.IsMemorySaving = FStart.IsMemorySaving;
       if (isOpen && FModel->Count() > 0) {
         StartRun(switches, false, true);

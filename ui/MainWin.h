@@ -127,10 +127,15 @@ class TMainForm : public QMainWindow {
   // Runs.
   void StartRun(const TRunSwitches& switches, bool isSelectOnly, bool isEndAfter);
   void PollRun();
-  // Shows the preview of a waiting run and answers it.
-  void ShowPreview(TBackupPlan& plan);
-  // Puts the files marked in the preview into the entries the run was made of.
-  void ApplyFileMarks();
+  // Answers a question of the running visible run.
+  void AnswerQuestion(const std::shared_ptr<TRunQuestion>& question);
+  // Shows the preview of a waiting run; true: go on and copy.
+  bool ShowPreview(TBackupPlan& plan);
+  // The result window of a finished run; marks made there join the preview's.
+  void ShowResultWindow(const TRunOutcome& outcome);
+  // Puts the files marked in the preview or result into the rows the run was made of
+  // (Copies: the run's copies of those rows, which the marks point at).
+  void ApplyFileMarks(const TBackupInfoList& copies);
 
   TQtMainFormAsker FAsker;
   std::unique_ptr<TMainFormModel> FModel;
@@ -156,6 +161,7 @@ class TMainForm : public QMainWindow {
   QTimer* FRunTimer = nullptr;
   TBackgroundRun FRun;
   std::vector<int> FRunRows;  // the rows the run's entries were copied from
+  TRunSwitches FRunSwitches;
   TFileMarks FRunMarks;       // files marked as target or excluded in the preview
   bool FIsPreviewCancelled = false;
   bool FIsEndAfterRun = false;

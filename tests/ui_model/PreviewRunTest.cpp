@@ -10,6 +10,7 @@
 
 #include "TestSupport.h"
 #include "automation/ExecuteBackup.h"
+#include "automation/RunInteraction.h"
 #include "engine/run/BackupPlan.h"
 #include "ui/model/FileTree.h"
 
@@ -44,6 +45,22 @@ void RemoveFolder(std::span<TBackupFileInfo* const> records, TFolderList* folder
   }
   FAIL() << "no node " << path;
 }
+
+// The person at the screen, who only ever sees the preview.
+class TPreviewOnly : public TRunInteraction {
+ public:
+  std::function<bool(TBackupPlan& plan)> OnPreview;
+  bool IsShown = false;
+  void ShowError(const std::string&) override {}
+  std::optional<std::string> AskCipherKey() override { return std::nullopt; }
+  TOverwriteAnswer AskOverwrite(const TOverwriteQuestion&) override {
+    return TOverwriteAnswer::oaStop;
+  }
+  bool Preview(TBackup& backup) override {
+    IsShown = true;
+    return OnPreview(backup.Plan());
+  }
+};
 
 struct TPreviewCase {
   const char* Title;
@@ -105,17 +122,15 @@ TEST(PreviewRunTest, TheRunDoesWhatThePreviewLeaves) {
     TInDirectContext context;
     context.Volumes = &volumes;
     runner.SetInDirectContext(context);
-    bool isShown = false;
-    runner.SetPreview([&](TBackupPlan& plan) {
-      isShown = true;
-      return c.Preview(plan, root);
-    });
+    TPreviewOnly person;
+    person.OnPreview = [&](TBackupPlan& plan) { return c.Preview(plan, root); };
+    runner.SetInteraction(&person);
     TRunSwitches switches;
     switches.IsPreview = true;
     switches.IsMemorySaving = c.IsMemorySaving;
     const TRunResult result = runner.ExecuteBackup(switches);
 
-    EXPECT_EQ(isShown, c.IsPreviewShown);
+    EXPECT_EQ(person.IsShown, c.IsPreviewShown);
     EXPECT_EQ(Listing(root + "/dst"), c.Dest);
     EXPECT_EQ(fs::exists(root + "/run.log"), c.IsLogged);
     if (!c.IsPreviewShown) {
