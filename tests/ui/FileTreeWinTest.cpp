@@ -99,7 +99,7 @@ TEST(FileTreeWinTest, PreviewRemovesFromThePlanAndCountsInTheLabels) {
         folders.DeleteSelectedItem();
         labels.push_back(Label(folders));
       }
-      form.findChild<QPushButton*>(QStringLiteral(isOk ? "CopyBtn" : "CancelBtn"))->click();
+      form.findChild<QPushButton*>(QString::fromLatin1(isOk ? "CopyBtn" : "CancelBtn"))->click();
     });
     const int result = form.exec();
     EXPECT_EQ(result, isOk ? QDialog::Accepted : QDialog::Rejected);
