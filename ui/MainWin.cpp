@@ -790,20 +790,25 @@ void TMainForm::AnswerQuestion(const std::shared_ptr<TRunQuestion>& question) {
   FRunTimer->start();
 }
 
-bool TMainForm::ShowPreview(TBackupPlan& plan) {
-  TPreviewForm form(plan, this);
+int TMainForm::ExecDockingForm(TDockingFileForm& form, TDockWindowKind kind) {
   TAppData& appData = FModel->AppData();
   TEnvironData& environ = FModel->Environ();
-  form.Layout = TDockLayout::Load(appData, TDockWindowKind::dkPreview);
+  form.Layout = TDockLayout::Load(appData, kind);
   form.FontName = environ.FileTreeViewFontName;
   form.FontSize = environ.FileTreeViewFontSize;
   form.SelectFontList = &appData.SelectFileTreeViewFontList;
-  const bool isGoOn = form.exec() == QDialog::Accepted;
-  form.Layout.Store(appData, TDockWindowKind::dkPreview);
+  const int result = form.exec();
+  form.Layout.Store(appData, kind);
   environ.FileTreeViewFontName = form.FontName;
   environ.FileTreeViewFontSize = form.FontSize;
-  RunCommand(this, [&] { environ.Write(); });
   FRunMarks.Merge(form.Marks);
+  return result;
+}
+
+bool TMainForm::ShowPreview(TBackupPlan& plan) {
+  TPreviewForm form(plan, this);
+  const bool isGoOn = ExecDockingForm(form, TDockWindowKind::dkPreview) == QDialog::Accepted;
+  RunCommand(this, [&] { FModel->Environ().Write(); });
   FIsPreviewCancelled = !isGoOn;
   return isGoOn;
 }
@@ -816,17 +821,7 @@ void TMainForm::ShowResultWindow(const TRunOutcome& outcome) {
   data.ElapsedSeconds = std::llround(outcome.Elapsed() * 86400.0);
   data.ErrorNo = outcome.Result().ErrorNo;
   TBackupResultForm form(std::move(data), this);
-  TAppData& appData = FModel->AppData();
-  TEnvironData& environ = FModel->Environ();
-  form.Layout = TDockLayout::Load(appData, TDockWindowKind::dkResult);
-  form.FontName = environ.FileTreeViewFontName;
-  form.FontSize = environ.FileTreeViewFontSize;
-  form.SelectFontList = &appData.SelectFileTreeViewFontList;
-  form.exec();
-  form.Layout.Store(appData, TDockWindowKind::dkResult);
-  environ.FileTreeViewFontName = form.FontName;
-  environ.FileTreeViewFontSize = form.FontSize;
-  FRunMarks.Merge(form.Marks);
+  ExecDockingForm(form, TDockWindowKind::dkResult);
 }
 
 void TMainForm::ApplyFileMarks(const TBackupInfoList& copies) {

@@ -21,6 +21,7 @@
 #include "automation/BackgroundRun.h"
 #include "automation/ExecuteBackup.h"
 #include "ui/app/QtMainFormAsker.h"
+#include "ui/model/DockLayout.h"
 #include "ui/model/FileMarks.h"
 #include "ui/model/MainFormModel.h"
 
@@ -39,6 +40,7 @@ class QTreeView;
 
 namespace kiv {
 
+class TDockingFileForm;
 class TEntryListModel;
 class TFileSelectListModel;
 
@@ -129,6 +131,9 @@ class TMainForm : public QMainWindow {
   void PollRun();
   // Answers a question of the running visible run.
   void AnswerQuestion(const std::shared_ptr<TRunQuestion>& question);
+  // Shows a preview or result window modally with the stored layout and tree font, and
+  // keeps what the user changed there (layout, font, marked files).
+  int ExecDockingForm(TDockingFileForm& form, TDockWindowKind kind);
   // Shows the preview of a waiting run; true: go on and copy.
   bool ShowPreview(TBackupPlan& plan);
   // The result window of a finished run; marks made there join the preview's.
