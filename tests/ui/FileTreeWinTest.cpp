@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDockWidget>
 #include <QLabel>
 #include <QMessageBox>
@@ -174,6 +175,7 @@ TEST(FileTreeWinTest, DockLayoutComesBackAndResets) {
       form.resize(700, 500);
       form.Dock("ErrorFileListForm")->setFloating(true);
       form.Dock("ErrorFileListForm")->setGeometry(50, 60, 300, 200);
+      QApplication::processEvents();  // the window system takes the new geometry
       form.accept();
     });
     form.exec();
@@ -192,6 +194,7 @@ TEST(FileTreeWinTest, DockLayoutComesBackAndResets) {
     isFloatingAgain = again.Dock("ErrorFileListForm")->isFloating();
     again.ResetLayout();
     isFloatingAfterReset = again.Dock("ErrorFileListForm")->isFloating();
+    QApplication::processEvents();
     again.accept();
   });
   again.exec();
