@@ -82,7 +82,8 @@ TDockingFileForm::TDockingFileForm(TDockWindowKind kind, QWidget* parent)
   connect(FFontSizeCombo, &QComboBox::currentTextChanged, this, &TDockingFileForm::FontChanged);
 
   // The dock area: a main window used as a plain widget, so panes dock, float and nest.
-  FDockPanel = new QMainWindow(this, Qt::Widget);
+  FDockPanel = new QMainWindow(this);
+  FDockPanel->setWindowFlags(Qt::Widget);  // its constructor always makes a window
   FDockPanel->setObjectName(QStringLiteral("DockPanel"));
   FDockPanel->setDockNestingEnabled(true);
   FDockPanel->setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks |

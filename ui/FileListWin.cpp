@@ -178,8 +178,7 @@ TFileListForm::TFileListForm(QWidget* parent) : QWidget(parent) {
   add("FolderOpenItem", "フォルダを開く(&O)", [this] { OpenSelectedFolder(); });
   FMenu->addSeparator();
   add("TreeViewFullExpandItem", "ツリーをすべて展開する(&E)", [this] {
-    FModel->FetchAll();
-    FTreeView->expandAll();
+    ExpandAll();
     FTreeView->scrollToTop();
   });
   add("TreeViewFullCollapseItem", "ツリーをすべて折りたたむ(&C)",
@@ -259,14 +258,26 @@ void TFileListForm::BuildTree() {
   const bool isExpandAll = tree->IsExpandAll();
   FModel->SetTree(std::move(tree));
   if (isExpandAll) {
-    FModel->FetchAll();
-    FTreeView->expandAll();
+    ExpandAll();
   } else {
     const QModelIndex first = FModel->index(0, 0);
     if (FModel->canFetchMore(first)) FModel->fetchMore(first);
     FTreeView->expand(first);
   }
   if (FModel->rowCount() > 0) FTreeView->setCurrentIndex(FModel->index(0, 0));
+}
+
+void TFileListForm::ExpandAll() {
+  // The folders are expanded one by one while the view still waits for its layout after
+  // the reset: QTreeView::expandAll would remember every file row as expanded too, which
+  // costs seconds on a tree of 20,000 files.
+  FModel->FetchAll();
+  const TFileTree& tree = FModel->Tree();
+  for (int node = 0; node < tree.NodeCount(); ++node) {
+    if (tree.RowCount(node) > 0 && !tree.Node(node).IsRemoved) {
+      FTreeView->expand(FModel->IndexOfNode(node));
+    }
+  }
 }
 
 void TFileListForm::ShowMenu(const QPoint& position) {

@@ -115,6 +115,8 @@ class TFileListForm : public QWidget {
 
  private:
   void ShowMenu(const QPoint& position);
+  // Opens every folder of the tree.
+  void ExpandAll();
 
   QTreeView* FTreeView = nullptr;
   TFileTreeModel* FModel = nullptr;

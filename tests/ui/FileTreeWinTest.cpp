@@ -86,7 +86,9 @@ TEST(FileTreeWinTest, PreviewRemovesFromThePlanAndCountsInTheLabels) {
     TPreviewForm form(plan);
     TModalAnswers answers;
     std::vector<QString> labels;
+    bool isMirroringShown = false;
     answers.Add([&](QWidget*) {
+      isMirroringShown = form.Dock("MirroringListForm")->isVisible();
       TLabelFileListForm& copy = *form.Pane("CopyFileListForm");
       labels.push_back(Label(copy));
       if (isOk) {
@@ -104,7 +106,7 @@ TEST(FileTreeWinTest, PreviewRemovesFromThePlanAndCountsInTheLabels) {
     });
     const int result = form.exec();
     EXPECT_EQ(result, isOk ? QDialog::Accepted : QDialog::Rejected);
-    EXPECT_TRUE(form.Dock("MirroringListForm")->isVisibleTo(&form));
+    EXPECT_TRUE(isMirroringShown);
     if (isOk) {
       EXPECT_EQ(labels, (std::vector<QString>{"3 個  3.00 KB ", "1 個  1,024 Byte ", "2 個",
                                               "1 個"}));

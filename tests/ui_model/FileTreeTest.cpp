@@ -110,7 +110,11 @@ TEST(FileTreeTest, CountsAndSizesFollowRemovals) {
   ASSERT_EQ(tree.Node(d).Path, "/d");
   const int a = tree.FolderAt(d, 0);
   ASSERT_EQ(tree.Node(a).Path, "/d/a");
+  const int s = tree.FolderAt(a, 0);
   const TFileTreeRemoval removal = tree.RemoveFolder(a);
+  EXPECT_TRUE(tree.Node(a).IsRemoved);
+  EXPECT_TRUE(tree.Node(s).IsRemoved);
+  EXPECT_FALSE(tree.Node(d).IsRemoved);
   EXPECT_EQ(removal.Records.size(), 2u);
   EXPECT_EQ(removal.FolderLines, 2);
   TLines left;

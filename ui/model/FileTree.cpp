@@ -203,6 +203,7 @@ void TFileTree::Collect(int node, TFileTreeRemoval& removal) {
   folder.Files.clear();
   for (int child : folder.Folders) Collect(child, removal);
   folder.Folders.clear();
+  folder.IsRemoved = true;
   FByPath.erase(folder.Path);
 }
 

@@ -44,6 +44,7 @@ struct TFileTreeNode {
   int Lines = 0;      // folder lines at or below this folder (trees of a folder list)
   bool IsLine = false;    // this folder is a line of the folder list
   bool IsSorted = false;  // Folders are in name order
+  bool IsRemoved = false; // taken out of the tree (the node stays, unreachable)
 };
 
 // What a removal took out of the tree: the records (now unknown to the tree; the caller
