@@ -51,7 +51,8 @@ class TPreviewOnly : public TRunInteraction {
  public:
   std::function<bool(TBackupPlan& plan)> OnPreview;
   bool IsShown = false;
-  void ShowError(const std::string&) override {}
+  std::vector<std::string> Errors;
+  void ShowError(const std::string& message) override { Errors.push_back(message); }
   std::optional<std::string> AskCipherKey() override { return std::nullopt; }
   TOverwriteAnswer AskOverwrite(const TOverwriteQuestion&) override {
     return TOverwriteAnswer::oaStop;
@@ -127,6 +128,7 @@ TEST(PreviewRunTest, TheRunDoesWhatThePreviewLeaves) {
     runner.SetInteraction(&person);
     TRunSwitches switches;
     switches.IsPreview = true;
+    switches.IsSilent = false;  // only a visible run shows a preview
     switches.IsMemorySaving = c.IsMemorySaving;
     const TRunResult result = runner.ExecuteBackup(switches);
 
@@ -136,6 +138,7 @@ TEST(PreviewRunTest, TheRunDoesWhatThePreviewLeaves) {
     if (!c.IsPreviewShown) {
       ASSERT_EQ(result.Messages.size(), 1u);
       EXPECT_EQ(result.Messages[0], kPreviewMemorySavingMessage);
+      EXPECT_EQ(person.Errors, result.Messages);  // shown to the person
     }
   }
 }
