@@ -4,7 +4,6 @@
 
 #include "automation/RunInteraction.h"
 #include "automation/RunOutcome.h"
-
 #include "engine/history/OverrideHistoryFolders.h"
 #include "engine/history/RemoveOverrideHistoryFolder.h"
 #include "engine/records/FileInfo.h"
@@ -203,6 +202,9 @@ void TBackupRunner::Fail(TRunResult& result, TErrorNoBeforBackup errorNo,
 
 bool TBackupRunner::CheckEntries(const TRunSwitches& switches, TRunResult& result) {
   const TErrorNoBeforBackup before = result.ErrorNo;
+  if (switches.IsPreview && switches.IsMemorySaving) {
+    Fail(result, beMemorySavingBackup, kPreviewMemorySavingMessage, "");
+  }
   // Two zip entries writing one archive, or two plain entries one folder, would overwrite
   // (and with mirroring delete) each other's backups.
   for (int i = 0; i < FEntries.Count(); ++i) {

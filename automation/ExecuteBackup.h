@@ -18,6 +18,11 @@
 
 namespace kiv {
 
+// A preview shows the whole plan before anything is copied; a memory-saving run plans
+// one folder at a time and copies as it goes, so it has no plan to show.
+inline constexpr const char* kPreviewMemorySavingMessage =
+    "省メモリバックアップ時プレビュー機能は使用できません";
+
 class TRunInteraction;
 class TRunOutcome;
 

@@ -4,6 +4,8 @@
 // window state there.
 //
 //   kivscreenshot OUTPUT.png SETTINGS.lbk [WIDTH HEIGHT]
+//   kivscreenshot -preview OUTPUT.png     the preview of a small sample plan
+//   kivscreenshot -result OUTPUT.png      the result of a small sample run
 
 #include <QAction>
 #include <QApplication>
@@ -12,10 +14,89 @@
 #include <QTreeView>
 #include <iostream>
 
+#include "engine/run/BackupPlan.h"
+#include "settings/BackupInfo.h"
+#include "ui/BackupResultWin.h"
 #include "ui/MainWin.h"
+#include "ui/PreviewWin.h"
 #include "ui/app/KivApplication.h"
 
+namespace {
+
+using namespace kiv;
+
+std::unique_ptr<TBackupFileInfo> Record(const std::string& file, int64_t size,
+                                        const TBackupInfo* entry, int32_t attr = 0) {
+  auto record = std::make_unique<TBackupFileInfo>();
+  const size_t slash = file.rfind('/');
+  record->SetFileName(file.substr(0, slash + 1), "", file.substr(slash + 1));
+  record->Size = size;
+  record->Attr = attr;
+  record->BackupInfo = entry;
+  return record;
+}
+
+// Draws Form once it shows, into Output, and closes it.
+int Grab(TDockingFileForm& form, const QString& output) {
+  bool isSaved = false;
+  QTimer::singleShot(400, &form, [&] {
+    isSaved = form.grab().save(output, "PNG");
+    form.reject();
+  });
+  form.resize(760, 560);
+  form.exec();
+  if (!isSaved) std::cerr << "kivscreenshot: cannot write " << output.toStdString() << "\n";
+  return isSaved ? 0 : 1;
+}
+
+int DrawDockingWindow(bool isPreview, const QString& output) {
+  TBackupInfo info;
+  info.Title = "ドキュメント";
+  info.SourceFolder = "/home/user/ドキュメント";
+  info.DestFolder = "/media/user/USB/バックアップ";
+  const std::string src = info.SourceFolder, dst = info.DestFolder;
+  if (isPreview) {
+    TBackupPlan plan;
+    TBackupInfoAndFile& entry = plan.AddBackupInfo(info);
+    for (const auto& [file, size] : std::vector<std::pair<std::string, int64_t>>{
+             {"/報告書/2024年度/売上集計.xlsx", 482113},
+             {"/報告書/2024年度/議事録_0412.docx", 38211},
+             {"/報告書/2025年度/計画書.docx", 120554},
+             {"/写真/旅行/京都_001.jpg", 3481220},
+             {"/写真/旅行/京都_002.jpg", 3290112},
+             {"/メモ.txt", 912}}) {
+      entry.CopyFileList.Add(Record(src + file, size, &info));
+    }
+    entry.DeleteFileList.Add(Record(dst + "/古い資料/見積書_旧.pdf", 88120, &info));
+    entry.DeleteFileList.Add(Record(dst + "/古い資料/一覧.csv", 2210, &info));
+    plan.DeleteFolderList().Add(dst + "/古い資料", &info);
+    plan.CopyFolderList().Add(dst + "/報告書/2025年度", &info);
+    plan.CopyFolderList().Add(dst + "/写真/旅行", &info);
+    TPreviewForm form(plan);
+    return Grab(form, output);
+  }
+  TFileInfoList copied, deleted, failed;
+  copied.Add(Record(dst + "/報告書/2024年度/売上集計.xlsx", 482113, &info));
+  copied.Add(Record(dst + "/報告書/2025年度/計画書.docx", 120554, &info));
+  copied.Add(Record(dst + "/写真/旅行/京都_001.jpg", 3481220, &info));
+  deleted.Add(Record(dst + "/古い資料/見積書_旧.pdf", 88120, &info));
+  failed.Add(Record(src + "/写真/旅行/京都_002.jpg", 3290112, &info, 32));
+  TBackupResultData data;
+  data.Copied = ViewOf(copied);
+  data.Deleted = ViewOf(deleted);
+  data.Failed = ViewOf(failed);
+  data.ElapsedSeconds = 83;
+  TBackupResultForm form(data);
+  return Grab(form, output);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (argc >= 3 && (std::string(argv[1]) == "-preview" || std::string(argv[1]) == "-result")) {
+    kiv::TKivApplication application(argc, argv, QStringLiteral("KivBackup"));
+    return DrawDockingWindow(std::string(argv[1]) == "-preview", QString::fromLocal8Bit(argv[2]));
+  }
   if (argc < 3) {
     std::cerr << "usage: kivscreenshot OUTPUT.png SETTINGS.lbk [WIDTH HEIGHT]\n";
     return 2;

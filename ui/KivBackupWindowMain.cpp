@@ -22,6 +22,8 @@ int main(int argc, char** argv) {
   start.IsRunAndEnd = options.IsBackup || options.IsPreview;
   start.RunFileName = options.RunSettingsFile(std::string());
   start.IsWindowMin = options.IsWinMin;
+  start.IsPreview = options.IsPreview;
+  start.IsMemorySaving = options.IsSilentMemorySavingBackup;
   start.RunOptions = RunOptionsOf(options, places);
   return RunKivBackupWindow(argc, argv, start);
 }

@@ -1,6 +1,7 @@
 #include "ui/MainWin.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QAction>
 #include <QActionGroup>
@@ -30,11 +31,13 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "ui/BackupResultWin.h"
 #include "ui/EntryEditDlg.h"
 #include "ui/EntryListModel.h"
 #include "ui/FileNameRegisterDlg.h"
 #include "ui/FileSelectListModel.h"
 #include "ui/PathReplaceDlg.h"
+#include "ui/PreviewWin.h"
 #include "ui/VersionDlg.h"
 #include "ui/app/KivApplication.h"
 #include "ui/app/MessageBox.h"
@@ -207,15 +210,23 @@ void TMainForm::CreateActions() {
     StartRun(switches, isSelectOnly, isEndAfter);
   };
   Handle("BackupStartItem", [run] { run(false, false, false, false); });
-  Handle("PreviewBackupStartItem", [run] { run(false, false, false, false); });
+  const auto preview = [this](bool isSelectOnly) {
+    TRunSwitches switches;
+    switches.IsSilent = false;
+    switches.IsPreview = true;
+    switches.IsResultView = true;
+    switches.IsSelectOnly = isSelectOnly;
+    StartRun(switches, isSelectOnly, false);
+  };
+  Handle("PreviewBackupStartItem", [preview] { preview(false); });
   Handle("SilentBackupItem", [run] { run(false, true, false, false); });
   Handle("AllSilentBackupItem", [run] { run(false, true, false, false); });
   Handle("MemorySavingBackupItem", [run] { run(false, false, true, false); });
   Handle("MemorySavingSilentBackup", [run] { run(false, true, true, false); });
   Handle("SelectBackupItem", [run] { run(true, false, false, false); });
-  Handle("PreviewSelectBackupItem", [run] { run(true, false, false, false); });
+  Handle("PreviewSelectBackupItem", [preview] { preview(true); });
   Handle("AutoSelectListBackupItem", [run] { run(true, false, false, false); });
-  Handle("PreviewAutoSelectListBackupItem", [run] { run(true, false, false, false); });
+  Handle("PreviewAutoSelectListBackupItem", [preview] { preview(true); });
   Handle("NoResultBackupItem", [run] { run(false, false, false, false); });
   Handle("KivBackupExitBackupItem", [run] { run(false, false, false, true); });
 
@@ -699,7 +710,12 @@ void TMainForm::StartRun(const TRunSwitches& switches, bool isSelectOnly, bool i
     copy->Assign(FModel->Entry(row));
     entries.Add(std::move(copy));
   }
+  FRun.SetIsPreviewShown(switches.IsPreview);
   FRun.Start(entries, FModel->Environ(), FModel->FileName(), FStart.RunOptions, switches);
+  FRunRows = rows;
+  FRunSwitches = switches;
+  FRunMarks = TFileMarks();
+  FIsPreviewCancelled = false;
   FIsEndAfterRun = isEndAfter;
   FModel->SetBackuping(true);
   FRunLabel->setText(QStringLiteral("バックアップ中..."));
@@ -707,6 +723,10 @@ void TMainForm::StartRun(const TRunSwitches& switches, bool isSelectOnly, bool i
 }
 
 void TMainForm::PollRun() {
+  if (std::shared_ptr<TRunQuestion> question = FRun.Mailbox().Take()) {
+    AnswerQuestion(question);
+    return;
+  }
   const TBackgroundRun::TSnapshot snapshot = FRun.Snapshot();
   if (!snapshot.IsDone) {
     QString text = QString::fromStdString(snapshot.Caption);
@@ -718,9 +738,20 @@ void TMainForm::PollRun() {
   }
   FRunTimer->stop();
   const TRunResult result = FRun.Finish();
+  const std::unique_ptr<TRunOutcome> outcome = FRun.TakeOutcome();
   FModel->SetBackuping(false);
   FRunLabel->clear();
   UpdateActions();
+  if (outcome && !FIsPreviewCancelled &&
+      ResultDisplayOf(FRunSwitches, false, outcome->FailedFiles().Count() > 0) ==
+          TResultDisplay::rdResultWindow) {
+    ShowResultWindow(*outcome);
+  }
+  if (outcome) ApplyFileMarks(outcome->Entries());
+  if (FIsPreviewCancelled || (FRunSwitches.IsPreview && result.IsSuccess())) {
+    if (FIsEndAfterRun) close();
+    return;  // ended in the preview, or the preview showed what was done: nothing to add
+  }
   std::string text =
       "この版にはバックアップの実行画面がまだないため、表示なしの実行手順で実行しました。\r\n\r\n"
       "コピーファイル数： " + std::to_string(result.CopyCount) +
@@ -737,6 +768,83 @@ void TMainForm::PollRun() {
     }
   }
   if (FIsEndAfterRun) close();
+}
+
+void TMainForm::AnswerQuestion(const std::shared_ptr<TRunQuestion>& question) {
+  FRunTimer->stop();
+  switch (question->Kind) {
+    case TRunQuestion::rqPreview:
+      question->IsAccepted = ShowPreview(question->Plan->Plan());
+      break;
+    case TRunQuestion::rqError:
+      ShowErrorBox(this, question->Message);
+      break;
+    case TRunQuestion::rqCipherKey:
+    case TRunQuestion::rqOverwrite:
+      // Asked by the visible run's own dialogs; without them the run stops here.
+      question->IsAccepted = false;
+      question->OverwriteAnswer = TOverwriteAnswer::oaStop;
+      break;
+  }
+  FRun.Mailbox().Answer(question);
+  FRunTimer->start();
+}
+
+int TMainForm::ExecDockingForm(TDockingFileForm& form, TDockWindowKind kind) {
+  TAppData& appData = FModel->AppData();
+  TEnvironData& environ = FModel->Environ();
+  form.Layout = TDockLayout::Load(appData, kind);
+  form.FontName = environ.FileTreeViewFontName;
+  form.FontSize = environ.FileTreeViewFontSize;
+  form.SelectFontList = &appData.SelectFileTreeViewFontList;
+  const int result = form.exec();
+  form.Layout.Store(appData, kind);
+  environ.FileTreeViewFontName = form.FontName;
+  environ.FileTreeViewFontSize = form.FontSize;
+  FRunMarks.Merge(form.Marks);
+  return result;
+}
+
+bool TMainForm::ShowPreview(TBackupPlan& plan) {
+  TPreviewForm form(plan, this);
+  const bool isGoOn = ExecDockingForm(form, TDockWindowKind::dkPreview) == QDialog::Accepted;
+  RunCommand(this, [&] { FModel->Environ().Write(); });
+  FIsPreviewCancelled = !isGoOn;
+  return isGoOn;
+}
+
+void TMainForm::ShowResultWindow(const TRunOutcome& outcome) {
+  TBackupResultData data;
+  data.Copied = ViewOf(outcome.CopiedFiles());
+  data.Deleted = ViewOf(outcome.DeletedFiles());
+  data.Failed = ViewOf(outcome.FailedFiles());
+  data.ElapsedSeconds = std::llround(outcome.Elapsed() * 86400.0);
+  data.ErrorNo = outcome.Result().ErrorNo;
+  TBackupResultForm form(std::move(data), this);
+  ExecDockingForm(form, TDockWindowKind::dkResult);
+}
+
+void TMainForm::ApplyFileMarks(const TBackupInfoList& copies) {
+  if (FRunMarks.IsEmpty()) return;
+  // The run worked on copies of the rows it was started with; the marks go back to those
+  // rows of the open list.
+  std::map<int, std::unique_ptr<TBackupInfo>> changed;
+  FRunMarks.ApplyTo([&](const TBackupInfo* copy) -> TBackupInfo* {
+    for (int i = 0; i < copies.Count() && i < static_cast<int>(FRunRows.size()); ++i) {
+      if (&copies[i] != copy || FRunRows[i] >= FModel->Count()) continue;
+      auto& entry = changed[FRunRows[i]];
+      if (!entry) {
+        entry = std::make_unique<TBackupInfo>();
+        entry->Assign(FModel->Entry(FRunRows[i]));
+      }
+      return entry.get();
+    }
+    return nullptr;
+  });
+  for (const auto& [row, entry] : changed) {
+    RunCommand(this, [&] { FModel->ReplaceEntry(row, *entry); });
+  }
+  FRunMarks = TFileMarks();
 }
 
 // ---- events ------------------------------------------------------------------------
@@ -814,6 +922,9 @@ void TMainForm::Start(const TMainFormStart& start) {
       });
       TRunSwitches switches;
       switches.IsSilent = false;
+      switches.IsPreview = FStart.IsPreview;
+      switches.IsResultView = FStart.IsPreview;
+      switches.IsMemorySaving = FStart.IsMemorySaving;
       if (isOpen && FModel->Count() > 0) {
         StartRun(switches, false, true);
       } else {

@@ -21,6 +21,8 @@
 #include "automation/BackgroundRun.h"
 #include "automation/ExecuteBackup.h"
 #include "ui/app/QtMainFormAsker.h"
+#include "ui/model/DockLayout.h"
+#include "ui/model/FileMarks.h"
 #include "ui/model/MainFormModel.h"
 
 class QAction;
@@ -38,6 +40,7 @@ class QTreeView;
 
 namespace kiv {
 
+class TDockingFileForm;
 class TEntryListModel;
 class TFileSelectListModel;
 
@@ -51,6 +54,10 @@ struct TMainFormStart {
   std::string RunFileName;
   // "WINMIN": start minimised; the stored window state stays as it was.
   bool IsWindowMin = false;
+  // "PREVIEW": the run of IsRunAndEnd shows the preview first; "SILENTMEMSAVE": it saves
+  // memory (and so refuses the preview).
+  bool IsPreview = false;
+  bool IsMemorySaving = false;
   TRunOptions RunOptions;
 };
 
@@ -122,6 +129,18 @@ class TMainForm : public QMainWindow {
   // Runs.
   void StartRun(const TRunSwitches& switches, bool isSelectOnly, bool isEndAfter);
   void PollRun();
+  // Answers a question of the running visible run.
+  void AnswerQuestion(const std::shared_ptr<TRunQuestion>& question);
+  // Shows a preview or result window modally with the stored layout and tree font, and
+  // keeps what the user changed there (layout, font, marked files).
+  int ExecDockingForm(TDockingFileForm& form, TDockWindowKind kind);
+  // Shows the preview of a waiting run; true: go on and copy.
+  bool ShowPreview(TBackupPlan& plan);
+  // The result window of a finished run; marks made there join the preview's.
+  void ShowResultWindow(const TRunOutcome& outcome);
+  // Puts the files marked in the preview or result into the rows the run was made of
+  // (Copies: the run's copies of those rows, which the marks point at).
+  void ApplyFileMarks(const TBackupInfoList& copies);
 
   TQtMainFormAsker FAsker;
   std::unique_ptr<TMainFormModel> FModel;
@@ -146,6 +165,10 @@ class TMainForm : public QMainWindow {
   QSystemTrayIcon* FTrayIcon = nullptr;
   QTimer* FRunTimer = nullptr;
   TBackgroundRun FRun;
+  std::vector<int> FRunRows;  // the rows the run's entries were copied from
+  TRunSwitches FRunSwitches;
+  TFileMarks FRunMarks;       // files marked as target or excluded in the preview
+  bool FIsPreviewCancelled = false;
   bool FIsEndAfterRun = false;
   bool FIsStateApplied = false;
 };
