@@ -81,6 +81,8 @@ TEnvironSetDialog::TEnvironSetDialog(QWidget* parent, TEnvironData& environ,
 
   FTabs = new QTabWidget(this);
   FTabs->setObjectName(QStringLiteral("PageControl"));
+  // Every tab caption in sight: the dialog grows to them rather than hide some.
+  FTabs->setUsesScrollButtons(false);
   FTabs->addTab(CreateAutoBackupTab(), QStringLiteral("自動バックアップ"));
   FTabs->addTab(CreateWatchTab(), QStringLiteral("監視"));
   FTabs->addTab(CreateLogTab(), QStringLiteral("ログ"));
