@@ -84,6 +84,12 @@ TEST(EnvironSetModelTest, OkChecksReportEveryFailureAtOnce) {
        .Edit = [](TEnvironSetModel& m) { m.LeaveTimeEdit("  :  "); }, .Messages = {badTime}},
       {.Name = "log without file name", .Edit = [](TEnvironSetModel& m) { m.Values.LogFileName = ""; },
        .Messages = {"ログファイル名を入力してください"}},
+      {.Name = "line break in the file names",
+       .Edit = [](TEnvironSetModel& m) {
+         m.Values.LogFileName = "/tmp/log.txt\n[View]";
+         m.Values.SoundFileName = "/tmp/a\tb.wav";
+       },
+       .Messages = {"ログファイル名が正しくありません", "WAVファイル名が正しくありません"}},
       {.Name = "log count 0 means unlimited",
        .Edit = [](TEnvironSetModel& m) { m.Values.LogHistoryTimesText = "0"; }, .Messages = {}},
       {.Name = "log count negative",

@@ -31,6 +31,12 @@ std::string NotAnInteger(const std::string& text) {
   return "'" + text + "' は有効な整数値ではありません";
 }
 
+// A line break would end the value in the settings file and start a key of its own; a
+// TAB has no place in a path of the suite's files either.
+bool HasLineControl(const std::string& text) {
+  return text.find_first_of("\r\n\t") != std::string::npos;
+}
+
 void StoreFontSize(const std::string& text, int32_t& size) {
   int32_t value = 0;
   if (TryParseInteger(text, value)) size = value;
@@ -204,6 +210,7 @@ std::vector<TEnvironCheckFailure> TEnvironSetModel::Check(TDateTime now) const {
 
   if (v.IsLogWrite) {
     if (v.LogFileName.empty()) fail("LogFileNameEdit", "ログファイル名を入力してください");
+    if (HasLineControl(v.LogFileName)) fail("LogFileNameEdit", "ログファイル名が正しくありません");
     int32_t times = 0;
     if (!TryParseInteger(v.LogHistoryTimesText, times)) {
       fail("LogHistoryTimesEdit", "ログ記録回数が正しくありません");
@@ -211,6 +218,8 @@ std::vector<TEnvironCheckFailure> TEnvironSetModel::Check(TDateTime now) const {
       fail("LogHistoryTimesEdit", "ログ記録回数は0以上の数を入力してください");
     }
   }
+
+  if (HasLineControl(v.SoundFileName)) fail("SoundFileNameEdit", "WAVファイル名が正しくありません");
 
   int32_t history = 0;
   if (!TryParseInteger(v.FileHistoryMenuNumberText, history)) {
