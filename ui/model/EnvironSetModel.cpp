@@ -31,6 +31,27 @@ std::string NotAnInteger(const std::string& text) {
   return "'" + text + "' は有効な整数値ではありません";
 }
 
+// Switches that go between the environment and the dialog unchanged, both ways.
+struct TBoolField {
+  bool TEnvironSetValues::*Value;
+  bool TEnvironData::*Setting;
+};
+constexpr TBoolField kBoolFields[] = {
+    {&TEnvironSetValues::IsAutoBackup, &TEnvironData::IsAutoBackup},
+    {&TEnvironSetValues::IsWatchDeviceConnect, &TEnvironData::IsWatchDeviceConnect},
+    {&TEnvironSetValues::IsVolumeLabelWatchDeviceBackup, &TEnvironData::IsVolumeLabelWatchDeviceBackup},
+    {&TEnvironSetValues::IsSilentWatchDeviceBackup, &TEnvironData::IsSilentWatchDeviceBackup},
+    {&TEnvironSetValues::IsPreviewWatchDeviceBackup, &TEnvironData::IsPreviewWatchDeviceBackup},
+    {&TEnvironSetValues::IsDeviceEject, &TEnvironData::IsDeviceEject},
+    {&TEnvironSetValues::IsDeviceGetOff, &TEnvironData::IsDeviceGetOff},
+    {&TEnvironSetValues::IsLogWrite, &TEnvironData::IsLogWrite},
+    {&TEnvironSetValues::IsTaskBarIcon, &TEnvironData::IsTaskBarIcon},
+    {&TEnvironSetValues::IsBlinkTaskBarIconErrorFile, &TEnvironData::IsBlinkTaskBarIconErrorFile},
+    {&TEnvironSetValues::IsIdlePriority, &TEnvironData::IsIdlePriority},
+    {&TEnvironSetValues::IsNotification, &TEnvironData::IsNotification},
+    {&TEnvironSetValues::IsSelectFontFileListWindow, &TEnvironData::IsSelectFontFileListWindow},
+};
+
 // A line break would end the value in the settings file and start a key of its own; a
 // TAB has no place in a path of the suite's files either.
 bool HasLineControl(const std::string& text) {
@@ -108,30 +129,18 @@ bool TryParseInteger(std::string_view text, int32_t& value) {
 void TEnvironSetModel::Load(const TEnvironData& environ, TDateTime now) {
   TEnvironSetValues& v = Values;
   v = TEnvironSetValues();
-  v.IsAutoBackup = environ.IsAutoBackup;
+  for (const TBoolField& field : kBoolFields) v.*field.Value = environ.*field.Setting;
   v.IntervalText = std::to_string(environ.AutoBackupInterval);
   v.BackupTime = environ.AutoBackupTime;
-  v.IsWatchDeviceConnect = environ.IsWatchDeviceConnect;
-  v.IsVolumeLabelWatchDeviceBackup = environ.IsVolumeLabelWatchDeviceBackup;
-  v.IsSilentWatchDeviceBackup = environ.IsSilentWatchDeviceBackup;
-  v.IsPreviewWatchDeviceBackup = environ.IsPreviewWatchDeviceBackup;
-  v.IsDeviceEject = environ.IsDeviceEject;
-  v.IsDeviceGetOff = environ.IsDeviceGetOff;
   v.VolumeLabelList = environ.VolumeLabelList;
-  v.IsLogWrite = environ.IsLogWrite;
   v.LogFileName = environ.LogFileName;
   v.LogHistoryTimesText = std::to_string(environ.LogHistoryTimes);
-  v.IsTaskBarIcon = environ.IsTaskBarIcon;
-  v.IsBlinkTaskBarIconErrorFile = environ.IsBlinkTaskBarIconErrorFile;
-  v.IsIdlePriority = environ.IsIdlePriority;
-  v.IsNotification = environ.IsNotification;
   v.SoundFileName = environ.SoundFileName;
   v.FileHistoryMenuNumberText = std::to_string(environ.FileHistoryMenuNumber);
   v.BackupListFontName = environ.BackupListViewFontName;
   v.BackupListFontSizeText = std::to_string(environ.BackupListViewFontSize);
   v.FileTreeFontName = environ.FileTreeViewFontName;
   v.FileTreeFontSizeText = std::to_string(environ.FileTreeViewFontSize);
-  v.IsSelectFontFileListWindow = environ.IsSelectFontFileListWindow;
   SelectItem(IntervalItemOfKind(environ.AutoBackupType), now);
 }
 
@@ -240,7 +249,8 @@ std::vector<TEnvironCheckFailure> TEnvironSetModel::Check(TDateTime now) const {
 
 void TEnvironSetModel::Store(TEnvironData& environ) const {
   const TEnvironSetValues& v = Values;
-  environ.IsAutoBackup = v.IsAutoBackup;
+  for (const TBoolField& field : kBoolFields) environ.*field.Setting = v.*field.Value;
+  // A schedule or a log switched off keeps what it had, ready for the day it is back on.
   if (v.IsAutoBackup) {
     environ.AutoBackupType = KindOfIntervalItem(v.IntervalItem);
     TryParseInteger(v.IntervalText, environ.AutoBackupInterval);
@@ -248,28 +258,16 @@ void TEnvironSetModel::Store(TEnvironData& environ) const {
     TryStrToDateTime(v.TimeText, time);
     environ.AutoBackupTime = time;
   }
-  environ.IsLogWrite = v.IsLogWrite;
   if (v.IsLogWrite) {
     environ.LogFileName = v.LogFileName;
     TryParseInteger(v.LogHistoryTimesText, environ.LogHistoryTimes);
   }
-  environ.IsTaskBarIcon = v.IsTaskBarIcon;
-  environ.IsBlinkTaskBarIconErrorFile = v.IsBlinkTaskBarIconErrorFile;
   TryParseInteger(v.FileHistoryMenuNumberText, environ.FileHistoryMenuNumber);
-  environ.IsIdlePriority = v.IsIdlePriority;
-  environ.IsNotification = v.IsNotification;
   environ.SoundFileName = v.SoundFileName;
   environ.BackupListViewFontName = v.BackupListFontName;
   StoreFontSize(v.BackupListFontSizeText, environ.BackupListViewFontSize);
   environ.FileTreeViewFontName = v.FileTreeFontName;
   StoreFontSize(v.FileTreeFontSizeText, environ.FileTreeViewFontSize);
-  environ.IsSelectFontFileListWindow = v.IsSelectFontFileListWindow;
-  environ.IsWatchDeviceConnect = v.IsWatchDeviceConnect;
-  environ.IsPreviewWatchDeviceBackup = v.IsPreviewWatchDeviceBackup;
-  environ.IsVolumeLabelWatchDeviceBackup = v.IsVolumeLabelWatchDeviceBackup;
-  environ.IsSilentWatchDeviceBackup = v.IsSilentWatchDeviceBackup;
-  environ.IsDeviceEject = v.IsDeviceEject;
-  environ.IsDeviceGetOff = v.IsDeviceGetOff;
   environ.VolumeLabelList = v.VolumeLabelList;
 }
 
