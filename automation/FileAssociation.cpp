@@ -16,6 +16,14 @@ std::string SettingsDesktopEntry(const std::string& program, bool isAppDataFolde
   return std::string(kDesktopEntryTemplate) + "Exec=" + DesktopExecValue(words) + " %f\n";
 }
 
+std::string UserDataHome(TSystemInfo& systemInfo) {
+  return systemInfo.SpecialFolder(std::string(SpecialFolderNames()[7]));
+}
+
+std::string AssociatedProgram(TSystemInfo& systemInfo) {
+  return systemInfo.ProgramFolder() + "/KivBackup";
+}
+
 TFileAssociation::TFileAssociation(std::string dataHome, TCommandRunner& runner,
                                    TFileSystem& fileSystem)
     : FDataHome(std::move(dataHome)), FRunner(runner), FFileSystem(fileSystem) {}
@@ -55,6 +63,29 @@ void TFileAssociation::Register(const std::string& program, bool isAppDataFolder
   RunTool({"xdg-mime", "default", kDesktopEntryName, kSettingsMimeType});
   // Menus find the entry without it; the refresh only speeds up "open with".
   FRunner.Run({"update-desktop-database", FDataHome + "/applications"});
+}
+
+}  // namespace kiv
+
+namespace kiv {
+
+void TFileAssociation::Unregister() {
+  if (FDataHome.empty()) throw TKivError("関連付けの保存先フォルダがわかりません");
+  for (const std::string& path : {DesktopEntryPath(), MimePackagePath()}) {
+    const int code = FFileSystem.DeleteFile(path);
+    if (code != 0 && code != kErrorFileNotFound && code != kErrorPathNotFound) {
+      throw TSystemError("ファイルを削除できません: " + path + " [" + std::to_string(code) + "]",
+                         code);
+    }
+  }
+  if (FFileSystem.IsDirectory(FDataHome + "/mime")) {
+    RunTool({"update-mime-database", FDataHome + "/mime"});
+  }
+  FRunner.Run({"update-desktop-database", FDataHome + "/applications"});
+}
+
+bool TFileAssociation::IsRegistered() const {
+  return FFileSystem.Exists(MimePackagePath()) && FFileSystem.Exists(DesktopEntryPath());
 }
 
 }  // namespace kiv

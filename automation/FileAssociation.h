@@ -12,6 +12,7 @@
 
 #include "platform/CommandRunner.h"
 #include "platform/FileSystem.h"
+#include "platform/SystemInfo.h"
 
 namespace kiv {
 
@@ -23,6 +24,11 @@ std::string SettingsMimePackage();
 // The application entry starting Program (absolute) with the file; in application-data
 // mode "-APPDATAFOLDER" goes along, so a double-click keeps the files of that mode.
 std::string SettingsDesktopEntry(const std::string& program, bool isAppDataFolder);
+
+// The user's data folder ($XDG_DATA_HOME, default ~/.local/share), where both go.
+std::string UserDataHome(TSystemInfo& systemInfo);
+// The program a double-click starts: KivBackup beside the running program.
+std::string AssociatedProgram(TSystemInfo& systemInfo);
 
 class TFileAssociation {
  public:
@@ -39,6 +45,14 @@ class TFileAssociation {
   // TKivError with the message for the user when a file cannot be written or a tool is
   // missing or fails.
   void Register(const std::string& program, bool isAppDataFolder);
+  // Removes the package and the entry (one already gone is no failure) and rebuilds the
+  // user's MIME database, so *.lbk is no longer this program's type; the desktop-database
+  // refresh is best effort. The default that xdg-mime recorded stays in mimeapps.list:
+  // it names an entry that no longer exists, which desktops skip, and a later Register
+  // makes it true again. Throws TKivError as Register does.
+  void Unregister();
+  // Both files Register writes are in place.
+  bool IsRegistered() const;
 
   std::string MimePackagePath() const;
   std::string DesktopEntryPath() const;

@@ -30,3 +30,12 @@ for window in preview result; do
     "$build/kivscreenshot" -$window "$root/docs/$window-window.png"
   echo "docs/$window-window.png"
 done
+# The environment and function-selection dialogs, at 100 %.
+for dialog in environ functions; do
+  rm -rf "$home"/*
+  HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share \
+    XDG_CACHE_HOME=$home/.cache XDG_RUNTIME_DIR=$home \
+    QT_QPA_PLATFORM=offscreen LANG=ja_JP.UTF-8 \
+    "$build/kivscreenshot" "--$dialog" "$root/docs/$dialog-dialog.png"
+  echo "docs/$dialog-dialog.png"
+done

@@ -6,6 +6,8 @@
 //   kivscreenshot OUTPUT.png SETTINGS.lbk [WIDTH HEIGHT]
 //   kivscreenshot -preview OUTPUT.png     the preview of a small sample plan
 //   kivscreenshot -result OUTPUT.png      the result of a small sample run
+//   kivscreenshot --environ OUTPUT.png     "環境設定", every tab shown, automatic backup on
+//   kivscreenshot --functions OUTPUT.png   "機能表示設定"
 
 #include <QAction>
 #include <QApplication>
@@ -13,13 +15,54 @@
 #include <QTimer>
 #include <QTreeView>
 #include <iostream>
+#include <memory>
+#include <string>
 
 #include "engine/run/BackupPlan.h"
 #include "settings/BackupInfo.h"
 #include "ui/BackupResultWin.h"
+#include "automation/FileAssociation.h"
+#include "settings/EnvironData.h"
+#include "ui/EnvironSetDlg.h"
+#include "ui/FunctionSelectDlg.h"
 #include "ui/MainWin.h"
 #include "ui/PreviewWin.h"
 #include "ui/app/KivApplication.h"
+#include "ui/model/FunctionSelectModel.h"
+
+namespace {
+
+// Draws a dialog over an environment in which a user has switched a few things on.
+int DrawDialog(int argc, char** argv, const std::string& which, const QString& output) {
+  kiv::TKivApplication application(argc, argv, QStringLiteral("KivBackup"));
+  kiv::TEnvironData environ;
+  for (const kiv::TFunctionSwitch& s : kiv::FunctionSwitches()) {
+    if (s.Flag) environ.*s.Flag = s.Group != kiv::TFunctionGroup::fgBackupSetting;
+  }
+  environ.IsMirroringView = environ.IsOverrideHistoryView = true;
+  environ.IsAutoBackup = true;
+  environ.AutoBackupTime = kiv::EncodeDateTime(1899, 12, 30, 3, 0);
+  // The association tab reads the (temporary) data folder; no desktop tool runs.
+  kiv::TRecordingCommandRunner runner;
+  kiv::TFileAssociation association(kiv::UserDataHome(kiv::TSystemInfo::Default()), runner);
+  kiv::TEnvironSetContext context;
+  context.Association = &association;
+  std::unique_ptr<QDialog> dialog;
+  if (which == "--environ") {
+    dialog = std::make_unique<kiv::TEnvironSetDialog>(nullptr, environ, context);
+  } else {
+    dialog = std::make_unique<kiv::TFunctionSelectDialog>(nullptr, environ);
+  }
+  dialog->show();
+  QTimer::singleShot(300, [&] {
+    const bool isSaved = dialog->grab().save(output, "PNG");
+    if (!isSaved) std::cerr << "kivscreenshot: cannot write " << output.toStdString() << "\n";
+    application.exit(isSaved ? 0 : 1);
+  });
+  return application.exec();
+}
+
+}  // namespace
 
 namespace {
 
@@ -96,6 +139,9 @@ int main(int argc, char** argv) {
   if (argc >= 3 && (std::string(argv[1]) == "-preview" || std::string(argv[1]) == "-result")) {
     kiv::TKivApplication application(argc, argv, QStringLiteral("KivBackup"));
     return DrawDockingWindow(std::string(argv[1]) == "-preview", QString::fromLocal8Bit(argv[2]));
+  }
+  if (argc >= 3 && (std::string(argv[1]) == "--environ" || std::string(argv[1]) == "--functions")) {
+    return DrawDialog(argc, argv, argv[1], QString::fromLocal8Bit(argv[2]));
   }
   if (argc < 3) {
     std::cerr << "usage: kivscreenshot OUTPUT.png SETTINGS.lbk [WIDTH HEIGHT]\n";

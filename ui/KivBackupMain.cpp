@@ -108,12 +108,9 @@ int RunUnattended(const TCommandLineOptions& options, const TProgramPlaces& plac
 // "-ASSOCIATE": .lbk files open in this program (in the mode it runs in) by double-click.
 int Associate(const TProgramPlaces& places) {
   TSystemInfo& systemInfo = TSystemInfo::Default();
-  // The user's data folder ($XDG_DATA_HOME): where desktop entries and MIME packages go.
-  const std::string dataHome =
-      systemInfo.SpecialFolder(std::string(SpecialFolderNames()[7]));
   try {
-    TFileAssociation association(dataHome, TCommandRunner::Default());
-    association.Register(systemInfo.ProgramFolder() + "/KivBackup", places.IsAppDataFolder);
+    TFileAssociation association(UserDataHome(systemInfo), TCommandRunner::Default());
+    association.Register(AssociatedProgram(systemInfo), places.IsAppDataFolder);
   } catch (const TKivError& error) {
     std::cerr << "KivBackup: " << error.what() << "\n";
     return kExitCannotRun;

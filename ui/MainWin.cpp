@@ -11,6 +11,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListView>
@@ -32,10 +33,13 @@
 #include <QVBoxLayout>
 
 #include "ui/BackupResultWin.h"
+#include "automation/FileAssociation.h"
 #include "ui/EntryEditDlg.h"
 #include "ui/EntryListModel.h"
+#include "ui/EnvironSetDlg.h"
 #include "ui/FileNameRegisterDlg.h"
 #include "ui/FileSelectListModel.h"
+#include "ui/FunctionSelectDlg.h"
 #include "ui/PathReplaceDlg.h"
 #include "ui/PreviewWin.h"
 #include "ui/VersionDlg.h"
@@ -199,6 +203,8 @@ void TMainForm::CreateActions() {
   Handle("ToolBarIconNormItem", [this] { ApplyToolBarIconSize(20); });
   Handle("ToolBarIconBigItem", [this] { ApplyToolBarIconSize(24); });
   Handle("AboutItem", [this] { TVersionDlg(this).exec(); });
+  Handle("EnvironItem", [this] { EditEnvironment(); });
+  Handle("FunctionSelectItem", [this] { SelectFunctions(); });
 
   // Runs: every one goes through the run procedure on its own thread.
   const auto run = [this](bool isSelectOnly, bool isSilent, bool isMemorySaving,
@@ -686,6 +692,53 @@ void TMainForm::DropPaths(const QStringList& paths) {
   UpdateActions();
 }
 
+void TMainForm::EditEnvironment() {
+  TEnvironData& environ = FModel->Environ();
+  TFileAssociation association(UserDataHome(FSystemInfo), TCommandRunner::Default());
+  TEnvironSetContext context;
+  context.Association = &association;
+  context.Program = AssociatedProgram(FSystemInfo);
+  context.IsAppDataFolder = FStart.IsAppDataFolder;
+  context.DataFilePath = FModel->AppData().DataFilePath;
+  context.ClearHistory = [this] { FModel->History().Clear(); };
+  TEnvironSetDialog dialog(this, environ, std::move(context));
+  // The fonts of "フォント設定" count even when the dialog is cancelled afterwards.
+  if (dialog.exec() != QDialog::Accepted && !dialog.FontChanged()) return;
+  environ.Write();
+  FModel->History().SetMax(environ.FileHistoryMenuNumber);
+  ApplyEnvironment();
+}
+
+void TMainForm::SelectFunctions() {
+  TFunctionSelectDialog dialog(this, FModel->Environ());
+  if (dialog.exec() != QDialog::Accepted) return;
+  FModel->Environ().Write();
+  ApplyEnvironment();
+  if (FModel->AppData().IsFunctionSelectDialogView && ShowFunctionSelectNotice(this)) {
+    FModel->AppData().IsFunctionSelectDialogView = false;
+  }
+}
+
+void TMainForm::ApplyEnvironment() {
+  const TEnvironData& environ = FModel->Environ();
+  // A family this system lacks keeps the application's font (with its Japanese fallback).
+  const QStringList families = QFontDatabase::families();
+  const auto applyFont = [&](QWidget* widget, const std::string& name, int size) {
+    QFont font = QApplication::font();
+    if (families.contains(QString::fromStdString(name))) font.setFamily(QString::fromStdString(name));
+    if (size > 0) font.setPointSize(size);
+    widget->setFont(font);
+  };
+  applyFont(FListView, environ.BackupListViewFontName, environ.BackupListViewFontSize);
+  applyFont(FFileSelectView, environ.OpenFileSelectViewFontName, environ.OpenFileSelectViewFontSize);
+  applyFont(FFeaturePanel, environ.BackupInfoPanelViewFontName, environ.BackupInfoPanelViewFontSize);
+  // The entry list's check boxes go and come back with their switch.
+  FListModel->SetCheckBoxView(environ.IsSelectBackupView && Action("ViewCheckBoxItem")->isChecked());
+  if (FTrayIcon != nullptr && !environ.IsTaskBarIcon && isVisible()) FTrayIcon->hide();
+  UpdateFeaturePanel();
+  UpdateActions();
+}
+
 void TMainForm::NotYetAvailable(std::string_view name) {
   const TCommandInfo* command = FindMainFormCommand(name);
   QString caption = command ? Text(command->Caption) : Text(name);
@@ -909,6 +962,7 @@ void TMainForm::Start(const TMainFormStart& start) {
   // The stored state first: opening a file saves the state, gathered from the widgets.
   RefreshFileSelect();
   ApplyStoredState();
+  ApplyEnvironment();
   FIsStateApplied = true;
   for (const std::string& file : start.SettingsFiles) {
     RunCommand(this, [&] { FModel->OpenFile(file); });

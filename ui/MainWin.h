@@ -124,6 +124,10 @@ class TMainForm : public QMainWindow {
   void DeleteFileSelect();
   void OpenFileSelect(int row);
   void DropPaths(const QStringList& paths);
+  void EditEnvironment();
+  void SelectFunctions();
+  // Fonts, the entry list's check boxes and the tray icon from the environment.
+  void ApplyEnvironment();
   void NotYetAvailable(std::string_view name);
 
   // Runs.

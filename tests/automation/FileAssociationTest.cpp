@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "TestSupport.h"
 #include "platform/DesktopEntry.h"
 #include "platform/KivError.h"
@@ -55,6 +57,29 @@ TEST_F(FileAssociationTest, ApplicationDataModeTravelsWithTheDoubleClick) {
   // A second registration only refreshes the same files.
   association.Register("/usr/bin/KivBackup", true);
   EXPECT_EQ(ReadBytes(association.DesktopEntryPath()), entry);
+}
+
+TEST_F(FileAssociationTest, UnregisterTakesBothFilesAway) {
+  TFileAssociation association(DataHome(), FRunner);
+  EXPECT_FALSE(association.IsRegistered());
+  association.Unregister();  // nothing there yet: no failure, no tool for a missing folder
+  EXPECT_EQ(FRunner.Commands(),
+            (TCommands{{"update-desktop-database", DataHome() + "/applications"}}));
+
+  association.Register("/usr/bin/KivBackup", false);
+  EXPECT_TRUE(association.IsRegistered());
+  test::WriteBytes(DataHome() + "/applications/other.desktop", "[Desktop Entry]\n");
+  TRecordingCommandRunner runner;
+  TFileAssociation again(DataHome(), runner);
+  again.Unregister();
+  EXPECT_FALSE(again.IsRegistered());
+  EXPECT_FALSE(std::filesystem::exists(association.MimePackagePath()));
+  EXPECT_FALSE(std::filesystem::exists(association.DesktopEntryPath()));
+  // Other entries of the user stay.
+  EXPECT_TRUE(std::filesystem::exists(DataHome() + "/applications/other.desktop"));
+  EXPECT_EQ(runner.Commands(),
+            (TCommands{{"update-mime-database", DataHome() + "/mime"},
+                       {"update-desktop-database", DataHome() + "/applications"}}));
 }
 
 TEST_F(FileAssociationTest, FailuresReachTheUserAsMessages) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "settings/EnvironData.h"
+#include "ui/model/FunctionSelectModel.h"
 
 namespace kiv {
 namespace {
@@ -84,57 +85,54 @@ enum TNeed : unsigned {
   nFileSelectView = 8,  // needs the file-selection panel shown
 };
 
-// Which feature switch of the environment shows a command.
-using TViewSwitch = bool TEnvironData::*;
-
+// Which feature switch shows a command is the function-selection table's business.
 struct TRule {
   std::string_view Name;
   unsigned Needs;
-  TViewSwitch View;    // null: always shown (unless Hidden)
   bool Hidden = false; // never shown
 };
 
 const std::vector<TRule> kRules = {
-    {"NewItem", nNoRun, nullptr},
-    {"NewWizardItem", nNoRun, nullptr},
-    {"OpenItem", nNoRun, nullptr},
-    {"SaveAsItem", nNoRun, nullptr},
+    {"NewItem", nNoRun},
+    {"NewWizardItem", nNoRun},
+    {"OpenItem", nNoRun},
+    {"SaveAsItem", nNoRun},
     // Closing is refused while a run works; the command says so before it is tried.
-    {"ExitItem", nNoRun, nullptr},
-    {"AddItem", nNoRun, nullptr},
-    {"DellItem", nNoRun | nFocusedRow, nullptr},
-    {"EditItem", nNoRun | nFocusedRow, nullptr},
-    {"DuplicateItem", nNoRun | nFocusedRow, nullptr},
-    {"AddFileItem", nNoRun, nullptr},
+    {"ExitItem", nNoRun},
+    {"AddItem", nNoRun},
+    {"DellItem", nNoRun | nFocusedRow},
+    {"EditItem", nNoRun | nFocusedRow},
+    {"DuplicateItem", nNoRun | nFocusedRow},
+    {"AddFileItem", nNoRun},
     // The run reads the entries: nothing else may change the list meanwhile.
-    {"AddApp", nNoRun, nullptr},
-    {"PathReplaceItem", nNoRun, nullptr},
-    {"MoveUpItem", nNoRun | nFocusedRow, nullptr},
-    {"MoveDownItem", nNoRun | nFocusedRow, nullptr},
-    {"ToolBarIconNormItem", nNone, nullptr, true},
-    {"ViewCheckBoxItem", nNone, &TEnvironData::IsSelectBackupView},
-    {"BackupStartItem", nNoRun, nullptr},
-    {"PreviewBackupStartItem", nNoRun, nullptr},
-    {"MemorySavingBackupItem", nNoRun, &TEnvironData::IsMemorySavingBackupView},
-    {"MemorySavingSilentBackup", nNoRun, &TEnvironData::IsMemorySavingBackupView},
-    {"SelectBackupItem", nNoRun | nSelection, &TEnvironData::IsSelectBackupView},
-    {"PreviewSelectBackupItem", nNoRun | nSelection, &TEnvironData::IsSelectBackupView},
-    {"AutoSelectListBackupItem", nNoRun, &TEnvironData::IsSelectBackupView},
-    {"PreviewAutoSelectListBackupItem", nNoRun, &TEnvironData::IsSelectBackupView},
-    {"NoResultBackupItem", nNoRun, nullptr},
-    {"SilentBackupItem", nNoRun, nullptr},
-    {"AllSilentBackupItem", nNoRun | nFileSelectView, nullptr},
-    {"KivBackupExitBackupItem", nNoRun, &TEnvironData::IsBackupWindowsExitView},
-    {"WindowsExitBackupItem", nNoRun, &TEnvironData::IsBackupWindowsExitView},
-    {"WindowsSuspendBackupItem", nNoRun, &TEnvironData::IsBackupWindowsExitView},
-    {"WindowsHibernateBackupItem", nNoRun, &TEnvironData::IsBackupWindowsExitView},
-    {"BackupAnalysisItem", nNoRun, nullptr},
-    {"LogViewItem", nNone, &TEnvironData::IsLogView},
-    {"LastLogViewItem", nNone, &TEnvironData::IsLogView},
-    {"WatchDeviceConnectItem", nNone, &TEnvironData::IsWatchDeviceConnectView},
-    {"ResetBuildingBackupHistoryDBItem", nNoRun, &TEnvironData::IsFileCheckHighSpeedView},
-    {"DeleteBackupHistoryDBItem", nNoRun, &TEnvironData::IsFileCheckHighSpeedView},
-    {"LanguageEnglishItem", nNone, nullptr, true},
+    {"AddApp", nNoRun},
+    {"PathReplaceItem", nNoRun},
+    {"MoveUpItem", nNoRun | nFocusedRow},
+    {"MoveDownItem", nNoRun | nFocusedRow},
+    {"ToolBarIconNormItem", nNone, true},
+    {"ViewCheckBoxItem", nNone},
+    {"BackupStartItem", nNoRun},
+    {"PreviewBackupStartItem", nNoRun},
+    {"MemorySavingBackupItem", nNoRun},
+    {"MemorySavingSilentBackup", nNoRun},
+    {"SelectBackupItem", nNoRun | nSelection},
+    {"PreviewSelectBackupItem", nNoRun | nSelection},
+    {"AutoSelectListBackupItem", nNoRun},
+    {"PreviewAutoSelectListBackupItem", nNoRun},
+    {"NoResultBackupItem", nNoRun},
+    {"SilentBackupItem", nNoRun},
+    {"AllSilentBackupItem", nNoRun | nFileSelectView},
+    {"KivBackupExitBackupItem", nNoRun},
+    {"WindowsExitBackupItem", nNoRun},
+    {"WindowsSuspendBackupItem", nNoRun},
+    {"WindowsHibernateBackupItem", nNoRun},
+    {"BackupAnalysisItem", nNoRun},
+    {"LogViewItem", nNone},
+    {"LastLogViewItem", nNone},
+    {"WatchDeviceConnectItem", nNone},
+    {"ResetBuildingBackupHistoryDBItem", nNoRun},
+    {"DeleteBackupHistoryDBItem", nNoRun},
+    {"LanguageEnglishItem", nNone, true},
 };
 
 }  // namespace
@@ -154,7 +152,9 @@ TCommandState CommandState(std::string_view name, const TCommandContext& context
     return {};
   }
   TCommandState state;
-  state.Visible = !rule->Hidden && (!rule->View || !context.Environ || context.Environ->*rule->View);
+  state.Visible = !rule->Hidden &&
+                  (!context.Environ ||
+                   IsFunctionItemShown(TFunctionScope::fsMainWindow, name, *context.Environ));
   const unsigned needs = rule->Needs;
   bool enabled = true;
   if ((needs & nNoRun) && context.Backuping) enabled = false;
