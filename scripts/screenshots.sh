@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Pictures of the main window with the bundled example, at 100 % and 200 % scale, into
-# docs/. Drawn off screen (no display needed) with the Noto CJK fonts of the machine, in a
+# Pictures of the main window with the bundled example, at 100 % and 200 % scale, and of
+# the entry dialogs on the example's entry (バックアップ設定, バックアップ詳細設定,
+# 対象ファイル設定), into docs/. Drawn off screen (no display needed) with the Noto CJK fonts of the machine, in a
 # temporary HOME so the user's own window state stays untouched.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,4 +21,12 @@ for scale in 1 2; do
     "$build/kivscreenshot" "$root/docs/mainwindow-$((scale * 100)).png" \
     "$root/examples/example.lbk"
   echo "docs/mainwindow-$((scale * 100)).png"
+done
+for dialog in backupset backupdetails backupfile; do
+  rm -rf "$home"/*
+  HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share \
+    XDG_CACHE_HOME=$home/.cache XDG_RUNTIME_DIR=$home \
+    QT_QPA_PLATFORM=offscreen LANG=ja_JP.UTF-8 \
+    "$build/kivscreenshot" -dialog=$dialog "$root/docs/$dialog.png" "$root/examples/example.lbk"
+  echo "docs/$dialog.png"
 done

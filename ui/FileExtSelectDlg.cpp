@@ -53,11 +53,17 @@ QTreeWidgetItem* NewExtItem(const QString& ext) {
 
 TFileExtSelectDialog::TFileExtSelectDialog(QWidget* parent, const QString& caption,
                                            const std::string& folderName, bool isSubFolder)
+    : TFileExtSelectDialog(parent, caption, folderName, isSubFolder, TDirectoryWalker::Default()) {}
+
+TFileExtSelectDialog::TFileExtSelectDialog(QWidget* parent, const QString& caption,
+                                           const std::string& folderName, bool isSubFolder,
+                                           TDirectoryWalker& walker)
     : QDialog(parent), FInfo(std::make_unique<TFileExtInfo>()) {
   setObjectName(QStringLiteral("FileExtSelectDlg"));
   setWindowTitle(caption);
   FInfo->FolderName = folderName;
   FInfo->IsSubFolder = isSubFolder;
+  FInfo->Walker = &walker;
 
   FFolderExtListView = NewExtList(this, "FolderExtListView");
   FSelectListView = NewExtList(this, "SelectListView");

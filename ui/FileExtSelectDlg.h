@@ -16,14 +16,18 @@ class QTreeWidget;
 
 namespace kiv {
 
+class TDirectoryWalker;
 class TFileExtInfo;
 
 class TFileExtSelectDialog : public QDialog {
   Q_OBJECT
 
  public:
+  // Walker: how folders are read (a slow or failing one in tests).
   TFileExtSelectDialog(QWidget* parent, const QString& caption, const std::string& folderName,
                        bool isSubFolder);
+  TFileExtSelectDialog(QWidget* parent, const QString& caption, const std::string& folderName,
+                       bool isSubFolder, TDirectoryWalker& walker);
   ~TFileExtSelectDialog() override;
 
   // The chosen extensions (".TXT"), in the order of the chosen list.
