@@ -89,9 +89,8 @@ void TBackupFileDialog::accept() {
     ShowErrorBox(this, kMsgPatternEmpty);
     return;
   }
-  // The history is a convenience: a file that cannot be written costs nothing but itself.
+  // Rewrites the history file; one that cannot be written costs nothing but itself.
   FHistory.MoveToTop(Text());
-  FHistory.Save();
   QDialog::accept();
 }
 

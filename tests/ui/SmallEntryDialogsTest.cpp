@@ -24,6 +24,7 @@
 #include "ui/FileExtSelectDlg.h"
 #include "ui/FolderInDirectSetDlg.h"
 #include "ui/VolumeLabelGetDlg.h"
+#include "ui/model/FileExtInfo.h"
 #include "ui/model/InDirectMenu.h"
 #include "ui/model/PatternHistory.h"
 
@@ -64,7 +65,7 @@ bool WaitFor(TDone done) {
 TEST(FileExtSelectDlgTest, TheScanListsTheExtensionsAndTheChosenOnesComeBackInOrder) {
   TTempDir dir;
   for (const char* name : {"a.txt", "b.TXT", "c.jpg", "sub/d.Pdf", "noext", ".hidden"}) {
-    std::filesystem::create_directories((dir / name).parent_path());
+    std::filesystem::create_directories(std::filesystem::path(dir / name).parent_path());
     test::WriteBytes(dir / name, "x");
   }
   TFileExtSelectDialog dialog(nullptr, QStringLiteral("対象ファイル 拡張子選択"), dir.Path(), true);
