@@ -2,6 +2,7 @@
 
 #include "platform/ErrorCode.h"
 #include "platform/KivError.h"
+#include "settings/EnvironData.h"
 #include "settings/IniFile.h"
 
 namespace kiv {
@@ -193,9 +194,7 @@ std::string TAppData::GetIniFileName() const {
   if (!StorageFileName.empty()) {
     return StorageFileName;
   }
-  const std::string folder =
-      IsAppDataFolder ? FSystemInfo->AppDataFolder() : FSystemInfo->ProgramFolder();
-  return folder == "/" ? "/" + std::string(kAppDataFileName) : folder + "/" + kAppDataFileName;
+  return ProgramFilePath(*FSystemInfo, IsAppDataFolder, kAppDataFileName);
 }
 
 void TAppData::Read() {

@@ -338,6 +338,8 @@ void WriteBlock(const TBackupInfo& info, std::vector<std::string>& lines) {
 
 }  // namespace
 
+void CheckStorableEntry(const TBackupInfo& info) { CheckEntry(info); }
+
 TBackupInfoListFile::TBackupInfoListFile() : FFileSystem(TFileSystem::Default()) {}
 
 TBackupInfoListFile::TBackupInfoListFile(TFileSystem& fileSystem) : FFileSystem(fileSystem) {}

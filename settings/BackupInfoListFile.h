@@ -49,4 +49,9 @@ class TBackupInfoListFile {
   TFileSystem& FFileSystem;
 };
 
+// Throws TKivError with the writer's message when the entry cannot be stored as it is: a
+// text holding a line break (or a tab where it shares a line), or a secret that CP932 cannot
+// give back unchanged. The dialogs check with it before they accept an entry.
+void CheckStorableEntry(const TBackupInfo& info);
+
 }  // namespace kiv

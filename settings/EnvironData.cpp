@@ -69,10 +69,13 @@ std::string TEnvironData::StorageFileName() const {
   if (!FileName.empty()) {
     return FileName;
   }
+  return ProgramFilePath(*FSystemInfo, IsAppDataFolder, kEnvironFileName);
+}
+
+std::string ProgramFilePath(TSystemInfo& systemInfo, bool isAppDataFolder, const std::string& name) {
   const std::string folder =
-      IsAppDataFolder ? FSystemInfo->AppDataFolder() : FSystemInfo->ProgramFolder();
-  return folder == "/" ? "/" + std::string(kEnvironFileName)
-                       : folder + "/" + kEnvironFileName;
+      isAppDataFolder ? systemInfo.AppDataFolder() : systemInfo.ProgramFolder();
+  return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
 void TEnvironData::Read() {

@@ -113,4 +113,9 @@ class TEnvironData {
   TFileSystem* FFileSystem;
 };
 
+// Path of a file the program keeps for itself (environment, window state, pattern
+// history): in the per-user application-data folder in application-data mode, else beside
+// the program.
+std::string ProgramFilePath(TSystemInfo& systemInfo, bool isAppDataFolder, const std::string& name);
+
 }  // namespace kiv
