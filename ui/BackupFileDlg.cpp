@@ -13,9 +13,22 @@
 #include "ui/DialogParts.h"
 #include "ui/app/MessageBox.h"
 #include "ui/model/PatternHistory.h"
-#include "ui/model/PatternList.h"
 
 namespace kiv {
+
+namespace {
+
+// Files chosen in the browser: their name parts, one pattern each, joined by ";".
+std::string JoinFileNames(const std::vector<std::string>& paths) {
+  std::string joined;
+  for (const std::string& path : paths) {
+    if (!joined.empty()) joined += ';';
+    joined += path.substr(path.find_last_of('/') + 1);
+  }
+  return joined;
+}
+
+}  // namespace
 
 TBackupFileDialog::TBackupFileDialog(QWidget* parent, const QString& caption,
                                      TPatternHistory& history)

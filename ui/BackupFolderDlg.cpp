@@ -10,10 +10,23 @@
 
 #include "ui/DialogParts.h"
 #include "ui/app/MessageBox.h"
+#include "ui/model/BackupSetModel.h"
 #include "ui/model/PatternHistory.h"
-#include "ui/model/PatternList.h"
 
 namespace kiv {
+
+namespace {
+
+// The browser's choice as the edit takes it: the whole path, or only its last folder name
+// for a name pattern that matches at any depth.
+std::string FolderBrowseResult(const std::string& chosen, bool isFullPath) {
+  const std::string path = RemoveTrailingSeparator(chosen);
+  if (isFullPath) return path;
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos || path.size() == 1 ? path : path.substr(slash + 1);
+}
+
+}  // namespace
 
 TBackupFolderDialog::TBackupFolderDialog(QWidget* parent, const QString& caption)
     : QDialog(parent) {

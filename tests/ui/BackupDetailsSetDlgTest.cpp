@@ -227,6 +227,8 @@ TEST_F(BackupDetailsSetDlgTest, DropsAddNamesToFileListsAndPathsToTheFolderList)
     for (const std::string& path : paths) urls << QUrl::fromLocalFile(QString::fromStdString(path));
     data.setUrls(urls);
     const QPoint point = target->mapTo(&dialog, target->rect().center());
+    QDragEnterEvent enter(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&dialog, &enter);
     QDropEvent event(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&dialog, &event);
   };

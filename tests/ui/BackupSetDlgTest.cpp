@@ -163,6 +163,8 @@ TEST_F(BackupSetDlgTest, DropsSwapAndFreeSpaceReachTheEditsAndTheBox) {
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
     const QPoint point = target->mapTo(dialog.get(), target->rect().center());
+    QDragEnterEvent enter(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(dialog.get(), &enter);
     QDropEvent event(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(dialog.get(), &event);
   };
