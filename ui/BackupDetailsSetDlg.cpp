@@ -78,6 +78,9 @@ TBackupDetailsSetDialog::TBackupDetailsSetDialog(QWidget* parent, TBackupDetails
   setWindowTitle(QStringLiteral("バックアップ詳細設定"));
   setAcceptDrops(true);
   FTabs = Named(new QTabWidget(this), "PageControl");
+  // Every tab caption whole and in sight: the dialog grows to hold them.
+  FTabs->setUsesScrollButtons(false);
+  FTabs->setElideMode(Qt::ElideNone);
   FTabs->addTab(BuildWayTab(), QStringLiteral("バックアップ方法"));
   FTabs->addTab(BuildMirroringTab(), QStringLiteral("ミラーリング"));
   FTabs->addTab(BuildVolumeLabelTab(), QStringLiteral("ボリュームラベル"));
@@ -93,7 +96,7 @@ TBackupDetailsSetDialog::TBackupDetailsSetDialog(QWidget* parent, TBackupDetails
   ShowValues();
   ApplyVisibility();
   ApplyEnabling();
-  resize(sizeHint().expandedTo(QSize(560, 460)));
+  resize(sizeHint().expandedTo(QSize(640, 480)));
 }
 
 TBackupDetailsSetDialog::~TBackupDetailsSetDialog() = default;

@@ -7,6 +7,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -72,12 +73,14 @@ TBackupSetDialog::TBackupSetDialog(QWidget* parent, TBackupSetModel& model,
 
   auto* details = Named(new QPushButton(QStringLiteral("詳細(&L)..."), this), "DetailsBtn");
   connect(details, &QPushButton::clicked, this, [this] { RunCommand(this, [this] { Details(); }); });
-  QDialogButtonBox* buttons = CreateOkCancelHelpButtons(this);
-  buttons->addButton(details, QDialogButtonBox::ActionRole);
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(details);
+  buttons->addStretch(1);
+  buttons->addWidget(CreateOkCancelHelpButtons(this));
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(FGrid);
   layout->addStretch(1);
-  layout->addWidget(buttons);
+  layout->addLayout(buttons);
   ShowTexts();
 }
 
