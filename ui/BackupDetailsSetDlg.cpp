@@ -656,19 +656,12 @@ void TBackupDetailsSetDialog::AddByExtension(TListKind kind) {
 
 // ---- drops ---------------------------------------------------------------------------
 
-void TBackupDetailsSetDialog::dragEnterEvent(QDragEnterEvent* event) {
-  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
-}
+void TBackupDetailsSetDialog::dragEnterEvent(QDragEnterEvent* event) { AcceptFileDrag(event); }
 
-void TBackupDetailsSetDialog::dragMoveEvent(QDragMoveEvent* event) {
-  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
-}
+void TBackupDetailsSetDialog::dragMoveEvent(QDragMoveEvent* event) { AcceptFileDrag(event); }
 
 void TBackupDetailsSetDialog::dropEvent(QDropEvent* event) {
-  std::vector<std::string> paths;
-  for (const QUrl& url : event->mimeData()->urls()) {
-    if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
-  }
+  const std::vector<std::string> paths = DroppedPaths(event);
   // The control under the drop point decides what the paths become.
   QWidget* target = childAt(event->position().toPoint());
   while (target != nullptr && target != this) {

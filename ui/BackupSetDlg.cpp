@@ -185,19 +185,12 @@ void TBackupSetDialog::accept() {
   QDialog::accept();
 }
 
-void TBackupSetDialog::dragEnterEvent(QDragEnterEvent* event) {
-  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
-}
+void TBackupSetDialog::dragEnterEvent(QDragEnterEvent* event) { AcceptFileDrag(event); }
 
-void TBackupSetDialog::dragMoveEvent(QDragMoveEvent* event) {
-  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
-}
+void TBackupSetDialog::dragMoveEvent(QDragMoveEvent* event) { AcceptFileDrag(event); }
 
 void TBackupSetDialog::dropEvent(QDropEvent* event) {
-  std::vector<std::string> paths;
-  for (const QUrl& url : event->mimeData()->urls()) {
-    if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
-  }
+  const std::vector<std::string> paths = DroppedPaths(event);
   // Only a drop on one of the two folder edits means something.
   QWidget* target = childAt(event->position().toPoint());
   for (TFolderSide side : {TFolderSide::fsSource, TFolderSide::fsDest}) {

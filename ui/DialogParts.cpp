@@ -3,6 +3,9 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -38,6 +41,18 @@ QToolButton* NewHintButton(QWidget* parent, const char* name, const QString& hin
   button->setToolTip(hint);
   button->setAccessibleName(hint);
   return button;
+}
+
+void AcceptFileDrag(QDragMoveEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+std::vector<std::string> DroppedPaths(const QDropEvent* event) {
+  std::vector<std::string> paths;
+  for (const QUrl& url : event->mimeData()->urls()) {
+    if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
+  }
+  return paths;
 }
 
 QDialogButtonBox* CreateOkCancelHelpButtons(QDialog* dialog) {

@@ -5,8 +5,11 @@
 
 #include <QString>
 #include <string>
+#include <vector>
 
 class QCheckBox;
+class QDragMoveEvent;
+class QDropEvent;
 class QDialog;
 class QDialogButtonBox;
 class QLabel;
@@ -33,6 +36,11 @@ QCheckBox* NewCheck(QWidget* parent, const char* name, const QString& caption);
 // A small button that shows Hint as its tool tip; Text "..." unless given.
 QToolButton* NewHintButton(QWidget* parent, const char* name, const QString& hint,
                            const QString& text = QStringLiteral("..."));
+
+// Drops from the file manager: a drag that carries files is welcome anywhere on the
+// dialog (the drop point decides what it means); the local paths a drop carries.
+void AcceptFileDrag(QDragMoveEvent* event);
+std::vector<std::string> DroppedPaths(const QDropEvent* event);
 
 // OK ("OKBtn"), キャンセル ("CancelBtn") and ヘルプ ("HelpBtn"). The suite ships no help
 // pages yet, so the help button stays disabled rather than doing nothing when pressed.

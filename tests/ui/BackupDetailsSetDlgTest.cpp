@@ -222,16 +222,9 @@ TEST_F(BackupDetailsSetDlgTest, DropsAddNamesToFileListsAndPathsToTheFolderList)
   entry.IsOverrideHistoryFolder = true;
   TBackupDetailsSetDialog& dialog = Open(entry);
   auto drop = [&](QWidget* target, const std::vector<std::string>& paths) {
-    QMimeData data;
-    QList<QUrl> urls;
-    for (const std::string& path : paths) urls << QUrl::fromLocalFile(QString::fromStdString(path));
-    data.setUrls(urls);
-    const QPoint point = target->mapTo(&dialog, target->rect().center());
-    QDragEnterEvent enter(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&dialog, &enter);
-    QDropEvent event(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&dialog, &event);
+    test::DropOn(&dialog, target, paths);
   };
+
   drop(Child<QListView>(&dialog, "FileListBox")->viewport(),
        {Path("src") + "/報告.doc", Path("src") + "/b.txt"});
   EXPECT_EQ(Rows("FileListBox"), (QStringList{QStringLiteral("報告.doc"), "b.txt"}));

@@ -160,14 +160,9 @@ TEST_F(BackupSetDlgTest, DropsSwapAndFreeSpaceReachTheEditsAndTheBox) {
   auto* dest = Child<QLineEdit>(dialog.get(), "DestEdit");
   auto* title = Child<QLineEdit>(dialog.get(), "TitleEdit");
   auto drop = [&](QWidget* target, const std::string& path) {
-    QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
-    const QPoint point = target->mapTo(dialog.get(), target->rect().center());
-    QDragEnterEvent enter(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(dialog.get(), &enter);
-    QDropEvent event(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(dialog.get(), &event);
+    test::DropOn(dialog.get(), target, {path});
   };
+
   drop(source, Path("src"));
   drop(dest, Path("dst"));
   drop(title, Path("hist"));  // not a folder edit: ignored

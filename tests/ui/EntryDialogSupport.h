@@ -4,7 +4,11 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -84,6 +88,19 @@ inline void Click(QObject* parent, const char* name) {
     return;
   }
   button->click();
+}
+
+// Drags Paths from the file manager onto Target, a control of Dialog, and drops them there.
+inline void DropOn(QWidget* dialog, QWidget* target, const std::vector<std::string>& paths) {
+  QMimeData data;
+  QList<QUrl> urls;
+  for (const std::string& path : paths) urls << QUrl::fromLocalFile(QString::fromStdString(path));
+  data.setUrls(urls);
+  const QPoint point = target->mapTo(dialog, target->rect().center());
+  QDragEnterEvent enter(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(dialog, &enter);
+  QDropEvent drop(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(dialog, &drop);
 }
 
 // The action of a popup menu by its caption.
