@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Pictures of the main window with the bundled example, at 100 % and 200 % scale, into
-# docs/. Drawn off screen (no display needed) with the Noto CJK fonts of the machine, in a
+# Pictures for docs/: the main window with the bundled example at 100 % and 200 % scale,
+# then the dialogs and windows at 100 %. Drawn off screen (no display needed) with the Noto CJK fonts of the machine, in a
 # temporary HOME so the user's own window state stays untouched.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -38,4 +38,13 @@ for dialog in environ functions; do
     QT_QPA_PLATFORM=offscreen LANG=ja_JP.UTF-8 \
     "$build/kivscreenshot" "--$dialog" "$root/docs/$dialog-dialog.png"
   echo "docs/$dialog-dialog.png"
+done
+# The entry dialogs over the example's first entry, at 100 %.
+for dialog in backupset backupdetails backupfile; do
+  rm -rf "$home"/*
+  HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share \
+    XDG_CACHE_HOME=$home/.cache XDG_RUNTIME_DIR=$home \
+    QT_QPA_PLATFORM=offscreen LANG=ja_JP.UTF-8 \
+    "$build/kivscreenshot" -dialog=$dialog "$root/docs/$dialog.png" "$root/examples/example.lbk"
+  echo "docs/$dialog.png"
 done

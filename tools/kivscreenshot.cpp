@@ -3,7 +3,8 @@
 // the window as the program does, in application-data mode, and so reads and writes the
 // window state there.
 //
-//   kivscreenshot OUTPUT.png SETTINGS.lbk [WIDTH HEIGHT]
+//   kivscreenshot [-dialog=NAME] OUTPUT.png SETTINGS.lbk [WIDTH HEIGHT]
+//                 NAME: backupset, backupdetails or backupfile (the entry dialogs)
 //   kivscreenshot -preview OUTPUT.png     the preview of a small sample plan
 //   kivscreenshot -result OUTPUT.png      the result of a small sample run
 //   kivscreenshot --environ OUTPUT.png     "環境設定", every tab shown, automatic backup on
@@ -29,6 +30,14 @@
 #include "ui/PreviewWin.h"
 #include "ui/app/KivApplication.h"
 #include "ui/model/FunctionSelectModel.h"
+#include "settings/BackupInfoList.h"
+#include "settings/BackupInfoListFile.h"
+#include "ui/BackupDetailsSetDlg.h"
+#include "ui/BackupFileDlg.h"
+#include "ui/BackupSetDlg.h"
+#include "ui/model/BackupDetailsModel.h"
+#include "ui/model/BackupSetModel.h"
+#include "ui/model/PatternHistory.h"
 
 namespace {
 
@@ -135,6 +144,64 @@ int DrawDockingWindow(bool isPreview, const QString& output) {
 
 }  // namespace
 
+namespace {
+
+// Shows the dialog NAME on the first entry of Settings, grabs it into Output once drawn.
+int DrawEntryDialog(QApplication& application, const std::string& name, const QString& output,
+               const std::string& settings) {
+  kiv::TBackupInfoList list;
+  kiv::TBackupInfoListFile file;
+  file.FileName = settings;
+  file.BackupInfoList = &list;
+  file.Read();
+  if (list.Count() == 0) {
+    std::cerr << "kivscreenshot: no entry in " << settings << "\n";
+    return 1;
+  }
+  kiv::TEnvironData environ;
+  environ.IsAppDataFolder = true;
+  for (bool kiv::TEnvironData::*view :
+       {&kiv::TEnvironData::IsMirroringView, &kiv::TEnvironData::IsFileCheckHighSpeedView,
+        &kiv::TEnvironData::IsOverrideWarningView, &kiv::TEnvironData::IsDestFileProtectionView,
+        &kiv::TEnvironData::IsVolumeShadowCopyView, &kiv::TEnvironData::IsOverrideHistoryView,
+        &kiv::TEnvironData::IsSubjectFolderListView, &kiv::TEnvironData::IsArchiverBackupView,
+        &kiv::TEnvironData::IsCipherView, &kiv::TEnvironData::IsVolumeLabelCheckView,
+        &kiv::TEnvironData::IsNetworkLoginView}) {
+    environ.*view = true;
+  }
+  const kiv::TBackupInfo& entry = list.Get(0);
+  kiv::TBackupSetModel setModel;
+  kiv::TBackupDetailsModel detailsModel;
+  kiv::TPatternHistory history;
+  std::unique_ptr<QDialog> dialog;
+  if (name == "backupset") {
+    setModel.Load(entry);
+    dialog = std::make_unique<kiv::TBackupSetDialog>(nullptr, setModel, environ);
+  } else if (name == "backupdetails") {
+    detailsModel.Load(entry, environ, entry.InputSourceFolder, entry.InputDestFolder);
+    dialog = std::make_unique<kiv::TBackupDetailsSetDialog>(nullptr, detailsModel, true);
+  } else if (name == "backupfile") {
+    history.Load(true);
+    for (const char* pattern : {"*.bak", "~*", "*.tmp", "*.txt;*.doc"}) history.MoveToTop(pattern);
+    auto fileDialog = std::make_unique<kiv::TBackupFileDialog>(
+        nullptr, QStringLiteral("対象ファイル設定"), history);
+    fileDialog->SetText("*.txt;*.doc");
+    dialog = std::move(fileDialog);
+  } else {
+    std::cerr << "kivscreenshot: unknown dialog " << name << "\n";
+    return 2;
+  }
+  dialog->show();
+  QTimer::singleShot(300, [&] {
+    const bool isSaved = dialog->grab().save(output, "PNG");
+    if (!isSaved) std::cerr << "kivscreenshot: cannot write " << output.toStdString() << "\n";
+    application.exit(isSaved ? 0 : 1);
+  });
+  return application.exec();
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   if (argc >= 3 && (std::string(argv[1]) == "-preview" || std::string(argv[1]) == "-result")) {
     kiv::TKivApplication application(argc, argv, QStringLiteral("KivBackup"));
@@ -143,8 +210,14 @@ int main(int argc, char** argv) {
   if (argc >= 3 && (std::string(argv[1]) == "--environ" || std::string(argv[1]) == "--functions")) {
     return DrawDialog(argc, argv, argv[1], QString::fromLocal8Bit(argv[2]));
   }
+  std::string dialogName;
+  if (argc > 1 && std::string(argv[1]).rfind("-dialog=", 0) == 0) {
+    dialogName = std::string(argv[1]).substr(8);
+    --argc;
+    ++argv;
+  }
   if (argc < 3) {
-    std::cerr << "usage: kivscreenshot OUTPUT.png SETTINGS.lbk [WIDTH HEIGHT]\n";
+    std::cerr << "usage: kivscreenshot [-dialog=NAME] OUTPUT.png SETTINGS.lbk [WIDTH HEIGHT]\n";
     return 2;
   }
   const QString output = QString::fromLocal8Bit(argv[1]);
@@ -153,6 +226,7 @@ int main(int argc, char** argv) {
   const int height = argc > 4 ? std::atoi(argv[4]) : 420;
 
   kiv::TKivApplication application(argc, argv, QStringLiteral("KivBackup"));
+  if (!dialogName.empty()) return DrawEntryDialog(application, dialogName, output, settings);
   kiv::TMainForm form;
   kiv::TMainFormStart start;
   start.IsAppDataFolder = true;

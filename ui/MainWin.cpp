@@ -34,7 +34,7 @@
 
 #include "ui/BackupResultWin.h"
 #include "automation/FileAssociation.h"
-#include "ui/EntryEditDlg.h"
+#include "ui/BackupSetDlg.h"
 #include "ui/EntryListModel.h"
 #include "ui/EnvironSetDlg.h"
 #include "ui/FileNameRegisterDlg.h"
@@ -46,6 +46,7 @@
 #include "ui/app/KivApplication.h"
 #include "ui/app/MessageBox.h"
 #include "ui/app/RunCommand.h"
+#include "ui/model/BackupSetModel.h"
 
 // The icon lives in the library's resources; a static library needs them pulled in.
 static void InitKivBackupResources() { Q_INIT_RESOURCE(KivBackup); }
@@ -621,10 +622,20 @@ void TMainForm::SelectRow(int row) {
 
 // ---- commands with dialogs ---------------------------------------------------------
 
+bool TMainForm::EditEntryDialog(TBackupInfo& draft) {
+  TInDirectContext context;
+  context.SettingsFileName = FModel->FileName();
+  TBackupSetModel model(context);
+  model.Load(draft);
+  TBackupSetDialog dialog(this, model, FModel->Environ());
+  if (dialog.exec() != QDialog::Accepted) return false;
+  draft.Assign(model.Entry());
+  return true;
+}
+
 void TMainForm::AddEntry() {
   std::unique_ptr<TBackupInfo> draft = FModel->NewEntryDraft();
-  TEntryEditDlg dialog(this, *draft);
-  if (dialog.exec() == QDialog::Accepted) SelectRow(FModel->AddEntry(*draft));
+  if (EditEntryDialog(*draft)) SelectRow(FModel->AddEntry(*draft));
 }
 
 void TMainForm::EditEntry() {
@@ -634,8 +645,7 @@ void TMainForm::EditEntry() {
   }
   const int row = FocusedRow();
   std::unique_ptr<TBackupInfo> draft = FModel->EntryDraft(row);
-  TEntryEditDlg dialog(this, *draft);
-  if (dialog.exec() == QDialog::Accepted) FModel->ReplaceEntry(row, *draft);
+  if (EditEntryDialog(*draft)) FModel->ReplaceEntry(row, *draft);
 }
 
 void TMainForm::ReplacePaths() {

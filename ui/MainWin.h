@@ -116,6 +116,8 @@ class TMainForm : public QMainWindow {
   void SelectRow(int row);
 
   // Commands that need a dialog of the window.
+  // The entry dialog on Draft; true when OK took its values.
+  bool EditEntryDialog(TBackupInfo& draft);
   void AddEntry();
   void EditEntry();
   void ReplacePaths();

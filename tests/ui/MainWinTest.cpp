@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTreeView>
 #include <cstdlib>
 #include <filesystem>
@@ -19,11 +20,12 @@
 #include "platform/TextCodec.h"
 #include "settings/AppData.h"
 #include "settings/BackupInfoListFile.h"
-#include "ui/EntryEditDlg.h"
+#include "ui/BackupSetDlg.h"
 #include "ui/FileNameRegisterDlg.h"
 #include "ui/PathReplaceDlg.h"
 #include "ui/app/PathInputDlg.h"
 #include "ui/app/RunCommand.h"
+#include "ui/model/BackupSetModel.h"
 #include "ui/model/MainFormCommands.h"
 
 namespace kiv {
@@ -130,8 +132,9 @@ TEST_F(MainWinTest, ControlsCarryTheCommandNamesCaptionsAndShortcuts) {
 }
 
 TEST_F(MainWinTest, EveryEditFieldOfTheDialogsHasItsLabelAsBuddy) {
-  TBackupInfo entry;
-  TEntryEditDlg entryDlg(nullptr, entry);
+  TBackupSetModel entryModel;
+  TEnvironData environ;
+  TBackupSetDialog entryDlg(nullptr, entryModel, environ);
   TPathReplaceDlg replaceDlg(nullptr, 1, "a", "b");
   TFileNameRegisterDlg registerDlg(nullptr, {"仕事"}, "未分類", "/a.lbk");
   TPathInputDlg inputDlg(nullptr, "バックアップ元のパス名を入力してください", "");
@@ -148,6 +151,23 @@ TEST_F(MainWinTest, EveryEditFieldOfTheDialogsHasItsLabelAsBuddy) {
       EXPECT_TRUE(hasBuddy) << edit->objectName().toStdString();
     }
   }
+}
+
+TEST_F(MainWinTest, InsertOpensTheEntryDialogOnANumberedTitleAndOkAppendsTheEntry) {
+  Start();
+  TModalAnswers answers;
+  std::string title;
+  answers.Add([&](QWidget* dialog) {
+    title = dialog->findChild<QLineEdit*>(QStringLiteral("TitleEdit"))->text().toStdString();
+    dialog->findChild<QLineEdit*>(QStringLiteral("SourceEdit"))->setText(QString::fromStdString(FDir / "a"));
+    dialog->findChild<QLineEdit*>(QStringLiteral("DestEdit"))->setText(QString::fromStdString(FDir / "b"));
+    dialog->findChild<QPushButton*>(QStringLiteral("OKBtn"))->click();
+  });
+  FForm->Action("AddItem")->trigger();
+  EXPECT_EQ(answers.Seen(), std::vector<std::string>{"BackupSetDlg バックアップ設定"});
+  EXPECT_EQ(title, "バックアップ1");
+  ASSERT_EQ(FForm->Model().Count(), 1);
+  EXPECT_EQ(FForm->Model().Entry(0).InputDestFolder, FDir / "b");
 }
 
 TEST_F(MainWinTest, ADamagedFileThenCtrlSLeavesTheFileUnchanged) {
