@@ -30,7 +30,7 @@ TModalAnswers::TAnswer ChooseFile(const std::string& path) {
     auto* dialog = qobject_cast<QFileDialog*>(modal);
     ASSERT_NE(dialog, nullptr);
     dialog->selectFile(QString::fromStdString(path));
-    dialog->accept();
+    QMetaObject::invokeMethod(dialog, "accept");
   };
 }
 
