@@ -10,6 +10,7 @@
 
 #include "automation/CommandLine.h"
 #include "automation/CommandLineRun.h"
+#include "automation/TerminalProgress.h"
 #include "decode/CipherKeyDlg.h"
 #include "decode/MainWin.h"
 #include "decode/job/AppData.h"
@@ -57,8 +58,14 @@ int main(int argc, char** argv) {
     }
     TDecodeFormModel model(settings);
     model.Start();
+    // One progress line while it works, when standard error is a terminal.
+    const std::unique_ptr<TTerminalProgress> progress = MakeTerminalProgress();
     TDecodeCommandLineServices services;
     services.Notice = PrintNotice;
+    services.Progress = progress.get();
+    services.EndProgress = [&progress] {
+      if (progress) progress->Finish();
+    };
     services.AskKey = [&]() -> std::optional<std::string> {
       if (!CanShowWindow()) {
         PrintNotice("KivDecode: 復号キーが保存されていません。画面のある環境で KivDecode を起動し、"

@@ -70,9 +70,11 @@ int RunDecodeCommandLine(const TDecodeCommandLine& line, TDecodeFormModel& model
   try {
     result = job.Run(line.DecodePaths);
   } catch (const std::exception& error) {
+    if (services.EndProgress) services.EndProgress();
     services.Notice(std::string("KivDecode: ") + error.what());
     return kDecodeExitCannotStart;
   }
+  if (services.EndProgress) services.EndProgress();
   for (const TDecodeFailure& failure : result.Failures) {
     services.Notice("KivDecode: " + FailureLine(failure));
   }

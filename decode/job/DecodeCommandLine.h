@@ -55,8 +55,10 @@ struct TDecodeCommandLineServices {
   std::function<std::optional<std::string>()> AskKey;
   // A line for standard error.
   std::function<void(const std::string& line)> Notice;
-  // Progress of the decode (may be null).
+  // Progress of the decode (may be null), and what ends its display before the failures
+  // are told (may be empty).
   TProgress* Progress = nullptr;
+  std::function<void()> EndProgress;
 };
 
 // Decodes the paths of Line with the rules of Model (started already) and gives the exit

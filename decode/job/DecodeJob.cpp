@@ -172,11 +172,14 @@ void TDecodeJob::DecodeFiles(const std::vector<TPlannedFile>& plan, TDecodeResul
   for (const TPlannedFile& file : plan) total += file.Size;
   std::mutex mutex;  // the progress hooks, from several threads
   if (FProgress != nullptr) {
+    FProgress->SetFileMax(static_cast<int64_t>(plan.size()));
+    FProgress->SetFilePosition(0);
     FProgress->SetMax(total);
     FProgress->SetPosition(0);
   }
   std::atomic<size_t> next{0};
   std::atomic<int64_t> done{0};
+  std::atomic<int64_t> filesDone{0};
   std::vector<std::optional<TDecodeFailure>> failures(plan.size());
   std::vector<char> isDecoded(plan.size(), 0);
   std::atomic<bool> isStopped{false};
@@ -209,31 +212,18 @@ void TDecodeJob::DecodeFiles(const std::vector<TPlannedFile>& plan, TDecodeResul
         FProgress->SetText(file.Source);
       }
       reported = 0;
-      std::string temp;
-      if (const int code = FFs.CreateUniqueFile(FolderOf(file.Target), kDecodeTempPrefix, temp); code != 0) {
-        failures[index] = SystemFailure(kDecodeFailed, file.Target, code);
-        continue;
+      const TFileOutcome outcome = DecodeOneFile(*manager, file);
+      if (outcome.IsStopped) {
+        isStopped = true;
+        return;
       }
-      try {
-        manager->DecodeFile(file.Source, temp);
-      } catch (const std::exception& error) {
-        FFs.DeleteFile(temp);  // when the source could not even be opened
-        const auto* system = dynamic_cast<const TSystemError*>(&error);
-        const int code = system != nullptr ? system->Code() : 0;
-        if (code == kErrorCancelled && CheckStop(FProgress)) {
-          isStopped = true;
-          return;
-        }
-        failures[index] = Failure(file.Source, code, error.what());
-        continue;
+      failures[index] = outcome.Failure;
+      isDecoded[index] = !outcome.Failure;
+      const int64_t files = ++filesDone;  // decoded or failed, the file is done
+      if (FProgress != nullptr) {
+        const std::lock_guard lock(mutex);
+        FProgress->SetFilePosition(files);
       }
-      // Only a complete file replaces what the name held.
-      if (const int code = FFs.Rename(temp, file.Target); code != 0) {
-        FFs.DeleteFile(temp);
-        failures[index] = SystemFailure(kDecodeFailed, file.Target, code);
-        continue;
-      }
-      isDecoded[index] = 1;
     }
   };
 
@@ -251,6 +241,28 @@ void TDecodeJob::DecodeFiles(const std::vector<TPlannedFile>& plan, TDecodeResul
     }
   }
   if (isStopped) result.IsStopped = true;
+}
+
+TDecodeJob::TFileOutcome TDecodeJob::DecodeOneFile(TCipherManager& manager, const TPlannedFile& file) {
+  std::string temp;
+  if (const int code = FFs.CreateUniqueFile(FolderOf(file.Target), kDecodeTempPrefix, temp); code != 0) {
+    return {SystemFailure(kDecodeFailed, file.Target, code), false};
+  }
+  try {
+    manager.DecodeFile(file.Source, temp);
+  } catch (const std::exception& error) {
+    FFs.DeleteFile(temp);  // when the source could not even be opened
+    const auto* system = dynamic_cast<const TSystemError*>(&error);
+    const int code = system != nullptr ? system->Code() : 0;
+    if (code == kErrorCancelled && CheckStop(FProgress)) return {std::nullopt, true};
+    return {Failure(file.Source, code, error.what()), false};
+  }
+  // Only a complete file replaces what the name held.
+  if (const int code = FFs.Rename(temp, file.Target); code != 0) {
+    FFs.DeleteFile(temp);
+    return {SystemFailure(kDecodeFailed, file.Target, code), false};
+  }
+  return {};
 }
 
 void TDecodeJob::RemoveAbandonedTemporaries(const std::string& folder) {

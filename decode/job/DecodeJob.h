@@ -22,9 +22,11 @@
 // cannot be created, the destination inside it) is one failure record.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "crypto/CipherManager.h"
 #include "engine/records/Progress.h"
 #include "platform/FileSystem.h"
 
@@ -91,10 +93,17 @@ class TDecodeJob {
     int64_t Size = 0;
   };
 
+  struct TFileOutcome {
+    std::optional<TDecodeFailure> Failure;
+    bool IsStopped = false;
+  };
+
   void DecodeItem(const std::string& path, TDecodeResult& result);
   void PlanFolder(const std::string& source, const std::string& target,
                   std::vector<TPlannedFile>& plan, TDecodeResult& result);
   void DecodeFiles(const std::vector<TPlannedFile>& plan, TDecodeResult& result);
+  // Through a temporary in the target's folder, renamed over the target when complete.
+  TFileOutcome DecodeOneFile(TCipherManager& manager, const TPlannedFile& file);
   void RemoveAbandonedTemporaries(const std::string& folder);
 
   TDecodeSettings FSettings;
