@@ -87,7 +87,6 @@ void TMainForm::CreateActions() {
     auto* action = new QAction(style()->standardIcon(icons[i]), Text(command.Caption), this);
     action->setObjectName(Text(command.Name));
     action->setToolTip(Text(command.Caption));
-    action->setStatusTip(Text(command.Caption));
     const auto handler = handlers[i];
     connect(action, &QAction::triggered, this, [this, handler] {
       RunCommand(this, [this, handler] { (this->*handler)(); });
@@ -121,7 +120,6 @@ void TMainForm::CreatePanels() {
   FShellListView->setResizeMode(QListView::Adjust);
   FShellListView->setFlow(QListView::TopToBottom);
   FShellListView->setWrapping(true);
-  FShellListView->setUniformItemSizes(true);
 
   auto* layout = new QVBoxLayout(central);
   layout->setContentsMargins(4, 4, 4, 4);
