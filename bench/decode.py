@@ -25,7 +25,7 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from benchlib import add_common_arguments, ensure_tree, run  # noqa: E402
+from benchlib import add_common_arguments, add_kivcipher_argument, ensure_cipher_tree, run  # noqa: E402
 KEY = "bench key"
 MIB = 10 * 8
 
@@ -34,12 +34,11 @@ def main():
     parser = argparse.ArgumentParser()
     add_common_arguments(parser, 5)
     parser.add_argument("--kivdecode", default=os.path.join(HERE, "..", "build", "KivDecode"))
-    parser.add_argument("--kivcipher", default=os.path.join(HERE, "..", "build", "bench", "kivcipher"))
+    add_kivcipher_argument(parser)
     args = parser.parse_args()
 
     work = os.path.abspath(args.work)
-    source = os.path.join(work, "cipher-src")
-    ensure_tree(source, "--files", "0", "--folders", "1", "--big", "10", "--big-mib", "8")
+    source = ensure_cipher_tree(work)
     kivcipher = os.path.abspath(args.kivcipher)
     encrypted = os.path.join(work, "decode-enc")
     if not os.path.exists(encrypted + ".complete"):

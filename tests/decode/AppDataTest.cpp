@@ -4,6 +4,7 @@
 
 #include "CipherReference.h"
 #include "TestSupport.h"
+#include "TestSystemInfo.h"
 #include "crypto/Base64.h"
 #include "platform/KivError.h"
 #include "platform/TextCodec.h"
@@ -16,22 +17,11 @@ using test::ReadBytes;
 using test::TTempDir;
 using test::WriteBytes;
 
-// A system whose KIVDECODE_PROGRAM_KEY is ProgramKey (empty: unset), with its config and
-// program folders in Temp.
-class TKeyedSystemInfo : public TLinuxSystemInfo {
+// A system whose KIVDECODE_PROGRAM_KEY is ProgramKey (empty: unset).
+class TKeyedSystemInfo : public test::TTestSystemInfo {
  public:
   TKeyedSystemInfo(const TTempDir& temp, std::string programKey)
-      : TLinuxSystemInfo(
-            [config = temp / "config", programKey](const std::string& name) {
-              if (name == "XDG_CONFIG_HOME") return config;
-              return name == "KIVDECODE_PROGRAM_KEY" ? programKey : std::string();
-            },
-            temp / "home"),
-        FProgramFolder(temp / "program") {}
-  std::string ProgramFolder() override { return FProgramFolder; }
-
- private:
-  std::string FProgramFolder;
+      : TTestSystemInfo(temp, {{"KIVDECODE_PROGRAM_KEY", std::move(programKey)}}) {}
 };
 
 class DecodeAppDataTest : public ::testing::Test {
