@@ -104,9 +104,10 @@ void TDecodeJob::DecodeItem(const std::string& path, TDecodeResult& result) {
   if (stat.Type == TFileType::ftFile) {
     plan.push_back({source, Join(FSettings.DestFolder, BaseName(source)), stat.Size});
   } else if (stat.IsDirectory) {
+    // Links resolved, so that a destination reached through a link is still seen inside.
     std::string resolvedSource, resolvedDest;
-    FFs.CanonicalPath(source, resolvedSource);
-    FFs.CanonicalPath(FSettings.DestFolder, resolvedDest);
+    FFs.ResolvePath(source, resolvedSource);
+    FFs.ResolvePath(FSettings.DestFolder, resolvedDest);
     std::string name = BaseName(source);
     if (name == "." || name == "..") name = BaseName(resolvedSource);
     if (IsSameOrInside(resolvedDest, resolvedSource)) {

@@ -120,6 +120,7 @@ TEST_F(DecodeTest, FileInTheDestinationFolderIsDecodedInPlace) {
 
 TEST_F(DecodeTest, DestinationThatIsOrLiesInsideTheFolderIsRefused) {
   MakeEncrypted("enc", kPlainTree);
+  MakeTree(FTemp.Path(), {{"into-enc", Link(Source("enc/sub"))}});
   const TTree encrypted = ReadTree(Source());
   struct TCase {
     const char* Name;
@@ -131,6 +132,7 @@ TEST_F(DecodeTest, DestinationThatIsOrLiesInsideTheFolderIsRefused) {
       {.Name = "below it", .Dest = Source("enc/sub"), .Path = Source("enc")},
       {.Name = "below it, through a parent", .Dest = Source("enc/sub/deeper"), .Path = Source()},
       {.Name = "named with \"..\"", .Dest = Source("enc/sub"), .Path = Source("enc/sub/..")},
+      {.Name = "reached through a link", .Dest = FTemp / "into-enc", .Path = Source("enc")},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
