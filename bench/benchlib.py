@@ -59,6 +59,18 @@ def ensure_tree(source, *make_tree_args):
                               + list(make_tree_args))
 
 
+def add_kivcipher_argument(parser):
+    """The raw cipher loop and key helper of cipher.py and decode.py."""
+    parser.add_argument("--kivcipher", default=os.path.join(HERE, "..", "build", "bench", "kivcipher"))
+
+
+def ensure_cipher_tree(work):
+    """The tree of the cipher benchmarks: ten 8 MiB files and one empty folder; gives its path."""
+    source = os.path.join(work, "cipher-src")
+    ensure_tree(source, "--files", "0", "--folders", "1", "--big", "10", "--big-mib", "8")
+    return source
+
+
 def write_lbk(path, source, dest, mirroring=False, always=False, archiver_mode=None,
               high_speed=False, cipher_secret=None):
     """archiver_mode: None for a plain entry, 0 (full) or 1 (incremental) for a zip entry;

@@ -21,7 +21,7 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from benchlib import add_common_arguments, ensure_tree, run, write_lbk  # noqa: E402
+from benchlib import add_common_arguments, add_kivcipher_argument, ensure_cipher_tree, run, write_lbk  # noqa: E402
 KEY = "bench key"
 MIB = 10 * 8
 
@@ -29,12 +29,11 @@ MIB = 10 * 8
 def main():
     parser = argparse.ArgumentParser()
     add_common_arguments(parser, 5)
-    parser.add_argument("--kivcipher", default=os.path.join(HERE, "..", "build", "bench", "kivcipher"))
+    add_kivcipher_argument(parser)
     args = parser.parse_args()
 
     work = os.path.abspath(args.work)
-    source = os.path.join(work, "cipher-src")
-    ensure_tree(source, "--files", "0", "--folders", "1", "--big", "10", "--big-mib", "8")
+    source = ensure_cipher_tree(work)
     kiv_dest = os.path.join(work, "cipher-kiv")
     raw_dest = os.path.join(work, "cipher-raw")
     lbk = os.path.join(work, "cipher.lbk")

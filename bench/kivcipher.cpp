@@ -6,7 +6,9 @@
 //                                   then flushes DEST's file system as a backup run does at
 //                                   its end. The suite's format differs only in its tail of
 //                                   fewer than 8 bytes, which this loop copies as it is.
+//   kivcipher rawdecode SOURCE DEST KEY   the same loop decrypting (bench/decode.py).
 //   kivcipher secret KEY            prints KEY as a settings file stores it.
+//   kivcipher decodesecret KEY      prints KEY as KivDecode.ini stores it.
 
 #include <crypto++/blowfish.h>
 #include <crypto++/modes.h>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "crypto/SuiteCipher.h"
+#include "decode/job/AppData.h"
 
 namespace {
 
@@ -35,13 +38,16 @@ bool WriteAll(int fd, const unsigned char* data, size_t size) {
   return true;
 }
 
+template <class TCipher>
 int Raw(const fs::path& source, const fs::path& dest, const std::string& key) {
   unsigned char digest[CryptoPP::RIPEMD256::DIGESTSIZE];
   CryptoPP::RIPEMD256().CalculateDigest(digest, reinterpret_cast<const unsigned char*>(key.data()),
                                         key.size());
-  const unsigned char iv[CryptoPP::Blowfish::BLOCKSIZE] = {0xFF, 0xFF, 0xFF, 0xFF,
-                                                           0xFF, 0xFF, 0xFF, 0xFF};
-  CryptoPP::CBC_Mode<CryptoPP::Blowfish>::Encryption cipher(digest, sizeof digest, iv);
+  // The suite's initial vector, E(FF FF FF FF FF FF FF FF), so that files of whole blocks
+  // come out exactly as the suite writes them (bench/decode.py decodes them).
+  unsigned char iv[CryptoPP::Blowfish::BLOCKSIZE] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  CryptoPP::BlowfishEncryption(digest, sizeof digest).ProcessBlock(iv);
+  TCipher cipher(digest, sizeof digest, iv);
   std::vector<unsigned char> buffer(65536);
   for (const auto& item : fs::recursive_directory_iterator(source)) {
     const fs::path target = dest / fs::relative(item.path(), source);
@@ -92,11 +98,22 @@ int Raw(const fs::path& source, const fs::path& dest, const std::string& key) {
 
 int main(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
-  if (command == "raw" && argc == 5) return Raw(argv[2], argv[3], argv[4]);
+  if (command == "raw" && argc == 5) {
+    return Raw<CryptoPP::CBC_Mode<CryptoPP::Blowfish>::Encryption>(argv[2], argv[3], argv[4]);
+  }
+  if (command == "rawdecode" && argc == 5) {
+    return Raw<CryptoPP::CBC_Mode<CryptoPP::Blowfish>::Decryption>(argv[2], argv[3], argv[4]);
+  }
+  if (command == "decodesecret" && argc == 3) {
+    std::printf("%s\n",
+                kiv::decode::EncipherSavedKey(argv[2], kiv::decode::DecodeProgramKey()).c_str());
+    return 0;
+  }
   if (command == "secret" && argc == 3) {
     std::printf("%s\n", kiv::CipherEncodeString(argv[2], kiv::ProgramKey()).c_str());
     return 0;
   }
-  std::fprintf(stderr, "usage: kivcipher raw SOURCE DEST KEY | kivcipher secret KEY\n");
+  std::fprintf(stderr,
+               "usage: kivcipher raw|rawdecode SOURCE DEST KEY | kivcipher secret|decodesecret KEY\n");
   return 2;
 }

@@ -76,8 +76,12 @@ class TCipherManager::TChain {
   void Transform(char* data, size_t count) {
     auto* bytes = reinterpret_cast<uint8_t*>(data);
     const size_t full = count / kBlowfishBlockSize * kBlowfishBlockSize;
-    for (size_t i = 0; i < full; i += kBlowfishBlockSize) {
-      FEncode ? EncodeBlock(bytes + i) : DecodeBlock(bytes + i);
+    if (!FEncode && !FIsCts) {
+      FCipher.DecryptCbc(bytes, full / kBlowfishBlockSize, FFeedback);
+    } else {
+      for (size_t i = 0; i < full; i += kBlowfishBlockSize) {
+        FEncode ? EncodeBlock(bytes + i) : DecodeBlock(bytes + i);
+      }
     }
     if (count > full) XorTail(bytes + full, count - full);
   }

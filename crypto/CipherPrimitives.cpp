@@ -3,6 +3,8 @@
 #include <crypto++/blowfish.h>
 #include <crypto++/ripemd.h>
 
+#include <cstring>
+
 #include "platform/KivError.h"
 
 namespace kiv {
@@ -39,6 +41,21 @@ void TBlowfish::EncryptBlock(const uint8_t* in, uint8_t* out) const {
 
 void TBlowfish::DecryptBlock(const uint8_t* in, uint8_t* out) const {
   FImpl->Decryption.ProcessBlock(in, out);
+}
+
+void TBlowfish::DecryptCbc(uint8_t* data, size_t count, uint8_t* previous) const {
+  if (count == 0) return;
+  uint8_t last[kBlowfishBlockSize];
+  std::memcpy(last, data + (count - 1) * kBlowfishBlockSize, kBlowfishBlockSize);
+  // From the last block back to the second, each XORed with the ciphertext before it,
+  // which a backwards pass has not overwritten yet.
+  if (count > 1) {
+    FImpl->Decryption.AdvancedProcessBlocks(
+        data + kBlowfishBlockSize, data, data + kBlowfishBlockSize, (count - 1) * kBlowfishBlockSize,
+        CryptoPP::BlockTransformation::BT_ReverseDirection | CryptoPP::BlockTransformation::BT_AllowParallel);
+  }
+  FImpl->Decryption.ProcessAndXorBlock(data, previous, data);
+  std::memcpy(previous, last, kBlowfishBlockSize);
 }
 
 }  // namespace kiv

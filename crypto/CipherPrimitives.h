@@ -31,6 +31,11 @@ class TBlowfish {
   // Out = E(In) / D(In) for one block; In and Out may be the same buffer.
   void EncryptBlock(const uint8_t* in, uint8_t* out) const;
   void DecryptBlock(const uint8_t* in, uint8_t* out) const;
+  // Cipher block chaining decryption of Count whole blocks in place: each block becomes
+  // D(block) XOR the ciphertext block before it, the first XORed with Previous (8 bytes),
+  // which then holds the last ciphertext block. All blocks in one call, as the library's
+  // own chaining does it: much faster than block by block.
+  void DecryptCbc(uint8_t* data, size_t count, uint8_t* previous) const;
 
  private:
   struct TImpl;

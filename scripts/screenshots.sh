@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Pictures for docs/: the main window with the bundled example at 100 % and 200 % scale,
-# then the dialogs and windows at 100 %. Drawn off screen (no display needed) with the Noto CJK fonts of the machine, in a
+# then the dialogs and windows at 100 %, and KivDecode's window at both scales. Drawn off screen (no display needed) with the Noto CJK fonts of the machine, in a
 # temporary HOME so the user's own window state stays untouched.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -47,4 +47,18 @@ for dialog in backupset backupdetails backupfile; do
     QT_QPA_PLATFORM=offscreen LANG=ja_JP.UTF-8 \
     "$build/kivscreenshot" -dialog=$dialog "$root/docs/$dialog.png" "$root/examples/example.lbk"
   echo "docs/$dialog.png"
+done
+# KivDecode's window over a destination that holds a few decoded files and a folder.
+decoded=$home/復号先
+for scale in 1 2; do
+  rm -rf "$home"/.config "$decoded"
+  mkdir -p "$decoded/写真 2024"
+  printf 'x' >"$decoded/見積書.xlsx"
+  printf 'x' >"$decoded/議事録.docx"
+  printf 'x' >"$decoded/notes.txt"
+  HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share \
+    XDG_CACHE_HOME=$home/.cache XDG_RUNTIME_DIR=$home \
+    QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=$scale LANG=ja_JP.UTF-8 \
+    "$build/kivdecodeshot" "$root/docs/decodewindow-$((scale * 100)).png" "$decoded"
+  echo "docs/decodewindow-$((scale * 100)).png"
 done

@@ -1,0 +1,88 @@
+#include "decode/job/DecodeCommandLine.h"
+
+#include <exception>
+
+#include "automation/CommandLine.h"
+
+namespace kiv::decode {
+
+namespace {
+
+constexpr std::string_view kAppDataFolderName = "APPDATAFOLDER";
+constexpr std::string_view kDecodeName = "DECODE";
+
+bool StartsWithNoCase(std::string_view text, std::string_view name) {
+  if (text.size() < name.size()) return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char c = text[i] >= 'a' && text[i] <= 'z' ? static_cast<char>(text[i] - 32) : text[i];
+    if (c != name[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool CanShowWindow(TSystemInfo& systemInfo) {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    if (!systemInfo.EnvironmentValue(name).empty()) return true;
+  }
+  return false;
+}
+
+TDecodeCommandLine ParseDecodeCommandLine(const std::vector<std::string>& arguments,
+                                          TFileSystem& fileSystem) {
+  TDecodeCommandLine line;
+  const auto addPath = [&line](const std::string& path) {
+    line.DecodePaths.push_back(path);
+    line.IsDecodeAndEnd = true;
+  };
+  for (const std::string& argument : arguments) {
+    if (IsCommandLineOption(argument)) {
+      const std::string_view option = std::string_view(argument).substr(1);
+      if (StartsWithNoCase(option, kAppDataFolderName)) {
+        line.IsAppDataFolder = true;
+      } else if (StartsWithNoCase(option, kDecodeName)) {
+        const bool hasValue = option.size() > kDecodeName.size() && option[kDecodeName.size()] == ':';
+        addPath(hasValue ? std::string(option.substr(kDecodeName.size() + 1)) : std::string());
+      } else if (argument.front() == '/' && fileSystem.Exists(argument)) {
+        addPath(argument);  // a folder right below the root ("/backup") is a path
+      } else {
+        line.IgnoredArguments.push_back(argument);
+      }
+    } else if (!argument.empty() && fileSystem.Exists(argument)) {
+      addPath(argument);
+    } else {
+      line.IgnoredArguments.push_back(argument);
+    }
+  }
+  return line;
+}
+
+int RunDecodeCommandLine(const TDecodeCommandLine& line, TDecodeFormModel& model,
+                         const TDecodeCommandLineServices& services, TFileSystem& fileSystem) {
+  if (!model.HasKey()) {
+    const std::optional<std::string> key = services.AskKey ? services.AskKey() : std::nullopt;
+    if (!key) return kDecodeExitCannotStart;
+    model.SetSessionKey(*key);
+  }
+  TDecodeJob job(model.DecodeSettings(), services.Progress, fileSystem);
+  TDecodeResult result;
+  try {
+    result = job.Run(line.DecodePaths);
+  } catch (const std::exception& error) {
+    if (services.EndProgress) services.EndProgress();
+    services.Notice(std::string("KivDecode: ") + error.what());
+    return kDecodeExitCannotStart;
+  }
+  if (services.EndProgress) services.EndProgress();
+  for (const TDecodeFailure& failure : result.Failures) {
+    services.Notice("KivDecode: " + FailureLine(failure));
+  }
+  for (const std::string& skipped : result.Skipped) {
+    services.Notice("KivDecode: リンクまたは特殊ファイルのため復号しません: " + skipped);
+  }
+  if (result.IsStopped) services.Notice("KivDecode: 中止しました");
+  return result.IsSuccess() ? kDecodeExitSuccess : kDecodeExitFailed;
+}
+
+}  // namespace kiv::decode

@@ -1,0 +1,130 @@
+#include "decode/job/DecodeCommandLine.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "DecodeTestSupport.h"
+
+namespace kiv::decode {
+namespace {
+
+namespace fs = std::filesystem;
+using test::DecodeTest;
+using test::kDecodeKey;
+using test::ReadBytes;
+using test::ReadTree;
+using test::TTree;
+
+TEST_F(DecodeTest, CommandLineTakesDecodeOptionsAndExistingPathsInOrder) {
+  MakeEncrypted("", {{"a.txt", "a"}, {"Mixed Case/"}});
+  const std::string a = Source("a.txt");
+  struct TCase {
+    std::vector<std::string> Arguments;
+    TDecodeCommandLine Expected;
+  };
+  const TCase cases[] = {
+      {.Arguments = {"-DECODE:" + a, "-decode:" + Source("Mixed Case"), a},
+       .Expected = {.DecodePaths = {a, Source("Mixed Case"), a}, .IsDecodeAndEnd = true, .IgnoredArguments = {}}},
+      // "/DECODE:/path" is an option, "/path" a path; the value keeps its case.
+      {.Arguments = {"/Decode:" + Source("Mixed Case"), "-AppDataFolderX"},
+       .Expected = {.IsAppDataFolder = true,
+                    .DecodePaths = {Source("Mixed Case")},
+                    .IsDecodeAndEnd = true,
+                    .IgnoredArguments = {}}},
+      // A path that names nothing is ignored and keeps the window; "DECODE" never does.
+      {.Arguments = {Source("gone.txt"), "-UNKNOWN"},
+       .Expected = {.DecodePaths = {}, .IgnoredArguments = {Source("gone.txt"), "-UNKNOWN"}}},
+      {.Arguments = {"-DECODE:" + Source("gone.txt"), "-DECODE"},
+       .Expected = {.DecodePaths = {Source("gone.txt"), ""}, .IsDecodeAndEnd = true, .IgnoredArguments = {}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Arguments.front());
+    EXPECT_EQ(ParseDecodeCommandLine(c.Arguments), c.Expected);
+  }
+  // A folder right below the root looks like an option and is still a path.
+  EXPECT_EQ(ParseDecodeCommandLine({"/tmp"}).DecodePaths, std::vector<std::string>{"/tmp"});
+}
+
+// KivDecode run as a user runs it, without a display, its settings in a temporary
+// application-data folder.
+class DecodeProgramTest : public DecodeTest {
+ protected:
+  struct TExit {
+    int Status = -1;
+    std::string Err;
+  };
+
+  // Saves the destination and, when Key is set, the key, as the window would.
+  void SaveSettings(const std::optional<std::string>& key, const std::string& dest) {
+    TLinuxSystemInfo system([this](const std::string& name) {
+      return name == "XDG_CONFIG_HOME" ? Config() : std::string();
+    }, FTemp / "home");
+    TAppData settings(true, system);
+    settings.DecodeFolder = dest;
+    settings.CipherKey = key.value_or("");
+    settings.Write();
+  }
+
+  std::string Config() const { return FTemp / "config"; }
+
+  TExit Run(std::vector<std::string> arguments) const {
+    const std::string err = FTemp / "kivdecode.err";
+    arguments.insert(arguments.begin(), {KIVDECODE_EXE, "-APPDATAFOLDER"});
+    // No DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM: a machine without a display.
+    std::vector<std::string> environment = {"HOME=" + (FTemp / "home"), "XDG_CONFIG_HOME=" + Config(),
+                                            "XDG_CACHE_HOME=" + (FTemp / "cache"), "PATH=/usr/bin:/bin"};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int nullFd = ::open("/dev/null", O_RDWR);
+      ::dup2(nullFd, 0);
+      ::dup2(nullFd, 1);
+      ::dup2(errFd, 2);
+      std::vector<char*> argv, envp;
+      for (std::string& argument : arguments) argv.push_back(argument.data());
+      for (std::string& variable : environment) envp.push_back(variable.data());
+      argv.push_back(nullptr);
+      envp.push_back(nullptr);
+      ::execve(argv[0], argv.data(), envp.data());
+      ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadBytes(err)};
+  }
+};
+
+TEST_F(DecodeProgramTest, ExitStatusTellsWhetherEveryFileWasDecoded) {
+  MakeEncrypted("", {{"a.txt", "alpha"}, {"enc/b.txt", "beta"}});
+  SaveSettings(kDecodeKey, Dest());
+
+  const TExit decoded = Run({"-DECODE:" + Source("a.txt"), Source("enc")});
+  EXPECT_EQ(decoded.Status, kDecodeExitSuccess) << decoded.Err;
+  EXPECT_EQ(ReadTree(Dest()), (TTree{{"a.txt", "alpha"}, {"enc/b.txt", "beta"}}));
+
+  // The folder exists now: that path fails, the other is still decoded.
+  fs::remove(Dest() + "/a.txt");
+  const TExit partly = Run({"-DECODE:" + Source("enc"), "-DECODE:" + Source("a.txt")});
+  EXPECT_EQ(partly.Status, kDecodeExitFailed);
+  EXPECT_NE(partly.Err.find(kFolderCreateFailed), std::string::npos) << partly.Err;
+  EXPECT_EQ(ReadTree(Dest()), (TTree{{"a.txt", "alpha"}, {"enc/b.txt", "beta"}}));
+
+  SaveSettings(kDecodeKey, FTemp / "missing destination");
+  EXPECT_EQ(Run({"-DECODE:" + Source("a.txt")}).Status, kDecodeExitCannotStart);
+}
+
+TEST_F(DecodeProgramTest, WithoutSavedKeyAndDisplayNothingIsDecoded) {
+  MakeEncrypted("", {{"a.txt", "alpha"}});
+  SaveSettings(std::nullopt, Dest());
+  const TExit exit = Run({Source("a.txt")});
+  EXPECT_EQ(exit.Status, kDecodeExitCannotStart);
+  EXPECT_NE(exit.Err.find("復号キーが保存されていません"), std::string::npos) << exit.Err;
+  EXPECT_EQ(ReadTree(Dest()), TTree());
+}
+
+}  // namespace
+}  // namespace kiv::decode
