@@ -4,16 +4,6 @@
 
 namespace kiv {
 
-void TBackgroundRun::TPolledProgress::SetCaption(const std::string& caption) {
-  std::lock_guard lock(FMutex);
-  FCaption = caption;
-}
-
-void TBackgroundRun::TPolledProgress::SetText(const std::string& text) {
-  std::lock_guard lock(FMutex);
-  FText = text;
-}
-
 TBackgroundRun::~TBackgroundRun() {
   if (FThread.joinable()) {
     RequestStop();
@@ -55,11 +45,11 @@ TBackgroundRun::TSnapshot TBackgroundRun::Snapshot() const {
   TSnapshot snapshot;
   snapshot.IsDone = FDone.load();
   if (!FProgress) return snapshot;
-  snapshot.Max = FProgress->FMax.load();
-  snapshot.Position = FProgress->FPosition.load();
-  std::lock_guard lock(FProgress->FMutex);
-  snapshot.Caption = FProgress->FCaption;
-  snapshot.Text = FProgress->FText;
+  const TPolledProgress::TState state = FProgress->State();
+  snapshot.Max = state.Max;
+  snapshot.Position = state.Position;
+  snapshot.Caption = state.Caption;
+  snapshot.Text = state.Text;
   return snapshot;
 }
 

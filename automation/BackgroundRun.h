@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "automation/ExecuteBackup.h"
-#include "engine/records/Progress.h"
+#include "engine/records/PolledProgress.h"
 #include "settings/BackupInfoList.h"
 #include "settings/EnvironData.h"
 
@@ -43,6 +43,8 @@ class TBackgroundRun {
              const TRunSwitches& switches);
   bool IsRunning() const { return FThread.joinable() && !FDone.load(); }
   TSnapshot Snapshot() const;
+  // The progress the window polls (stop, pause, what "コピー中" shows); null before Start.
+  TPolledProgress* Progress() const { return FProgress.get(); }
   // Asks the run to stop at its next check; it then records what it did so far.
   void RequestStop();
   // After Snapshot().IsDone: waits for the thread and gives the result. An error that
@@ -50,20 +52,6 @@ class TBackgroundRun {
   TRunResult Finish();
 
  private:
-  class TPolledProgress : public TProgress {
-   public:
-    void SetMax(int64_t max) override { FMax = max; }
-    void SetPosition(int64_t position) override { FPosition = position; }
-    void SetCaption(const std::string& caption) override;
-    void SetText(const std::string& text) override;
-
-    std::atomic<int64_t> FMax{0};
-    std::atomic<int64_t> FPosition{0};
-    mutable std::mutex FMutex;
-    std::string FCaption;
-    std::string FText;
-  };
-
   // One per run: a stop asked of one run never reaches the next.
   std::unique_ptr<TPolledProgress> FProgress;
   std::unique_ptr<TBackupInfoList> FEntries;
