@@ -1,0 +1,29 @@
+#pragma once
+// The texts with which a finished run shows itself: the elapsed time of the short result
+// dialog, the sizes of the free-space dialog, and the completion notice. Kept apart from
+// the windows so that every rule about them is readable and tested without a display.
+
+#include <cstdint>
+#include <string>
+
+#include "automation/ExecuteBackup.h"
+
+namespace kiv {
+
+// "hh:mm:ss" of an elapsed time in days; the hours go past 23 ("25:00:01").
+std::string ElapsedTimeText(double days);
+
+// A byte count as the free-space dialog shows it: "512B", "10.00 KB ", "1,024 KB ",
+// "1.50 GB " (decimals fall as the number grows, thousands grouped with ",").
+std::string FreeSizeText(double bytes);
+
+struct TCompletionNotice {
+  std::string Title;
+  std::string Text;  // lines separated by CR LF
+};
+
+// "バックアップエラー" with the run error's text, else "バックアップ終了" with the three
+// counts.
+TCompletionNotice CompletionNoticeOf(const TRunResult& result);
+
+}  // namespace kiv
