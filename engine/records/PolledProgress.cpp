@@ -33,6 +33,14 @@ void TPolledProgress::SetStopEnabled(bool enabled) {
   if (FIsStopEnabled.exchange(enabled) != enabled) Changed();
 }
 
+void TPolledProgress::SetFileMax(int64_t files) {
+  if (FFileMax.exchange(files) != files) Changed();
+}
+
+void TPolledProgress::SetFilePosition(int64_t files) {
+  if (FFilePosition.exchange(files) != files) Changed();
+}
+
 void TPolledProgress::SetCaption(const std::string& caption) {
   {
     std::lock_guard lock(FTextMutex);
@@ -59,6 +67,8 @@ TPolledProgress::TState TPolledProgress::State() const {
   state.Max = FMax.load();
   state.Position = FPosition.load();
   state.FileBytes = FFileBytes.load();
+  state.FileMax = FFileMax.load();
+  state.FilePosition = FFilePosition.load();
   state.IsMarquee = FIsMarquee.load();
   state.IsStopEnabled = FIsStopEnabled.load();
   std::lock_guard lock(FTextMutex);

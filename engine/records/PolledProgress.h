@@ -24,6 +24,8 @@ class TPolledProgress : public TProgress {
     int64_t Max = 0;
     int64_t Position = 0;   // bytes done before the current file
     int64_t FileBytes = 0;  // bytes of the current file done so far
+    int64_t FileMax = 0;       // files the copy step plans
+    int64_t FilePosition = 0;  // files of the copy step done
     bool IsMarquee = false;
     bool IsStopEnabled = true;
     std::string Caption;  // the stage ("コピー中", "世代管理", ...)
@@ -40,6 +42,8 @@ class TPolledProgress : public TProgress {
   void SetCaption(const std::string& caption) override;
   void SetText(const std::string& text) override;
   void SetStopEnabled(bool enabled) override;
+  void SetFileMax(int64_t files) override;
+  void SetFilePosition(int64_t files) override;
 
   // Cheap: only the counter. Compare with the last State().Generation before reading all.
   uint64_t Generation() const { return FGeneration.load(std::memory_order_acquire); }
@@ -52,6 +56,8 @@ class TPolledProgress : public TProgress {
   std::atomic<int64_t> FMax{0};
   std::atomic<int64_t> FPosition{0};
   std::atomic<int64_t> FFileBytes{0};
+  std::atomic<int64_t> FFileMax{0};
+  std::atomic<int64_t> FFilePosition{0};
   std::atomic<bool> FIsMarquee{false};
   std::atomic<bool> FIsStopEnabled{true};
   mutable std::mutex FTextMutex;
