@@ -30,12 +30,17 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "automation/RunOutcome.h"
+#include "platform/CommandRunner.h"
+#include "ui/DBusNotifier.h"
 #include "ui/EntryEditDlg.h"
 #include "ui/EntryListModel.h"
 #include "ui/FileNameRegisterDlg.h"
 #include "ui/FileSelectListModel.h"
 #include "ui/PathReplaceDlg.h"
+#include "ui/RunQuestions.h"
 #include "ui/VersionDlg.h"
+#include "ui/app/ProgressBarWin.h"
 #include "ui/app/KivApplication.h"
 #include "ui/app/MessageBox.h"
 #include "ui/app/RunCommand.h"
@@ -119,8 +124,13 @@ TMainForm::TMainForm(TSystemInfo& systemInfo, TFileSystem& fileSystem)
   CreatePanels();
   BindModel();
   FRunTimer = new QTimer(this);
-  FRunTimer->setInterval(200);
+  FRunTimer->setInterval(TProgressBarForm::kPollInterval);
   connect(FRunTimer, &QTimer::timeout, this, &TMainForm::PollRun);
+  FQuestions = new TRunQuestions(this);
+  FOwnNotifier = std::make_unique<TDBusNotifier>();
+  FNotifier = FOwnNotifier.get();
+  FCommandRunner = &TCommandRunner::Default();
+  FIsTrayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
   if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
     connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
       // The session ends: a working run holds it; otherwise unsaved changes are saved
@@ -197,27 +207,33 @@ void TMainForm::CreateActions() {
   Handle("ToolBarIconBigItem", [this] { ApplyToolBarIconSize(24); });
   Handle("AboutItem", [this] { TVersionDlg(this).exec(); });
 
-  // Runs: every one goes through the run procedure on its own thread.
+  // Runs: every one goes through the run procedure on its own thread. The result shows
+  // unless the run is silent, the command has none, or "NORESULT" was given (which the
+  // memory-saving command does not heed).
+  enum TResult { rsNone, rsAlways, rsUnlessNoResult };
   const auto run = [this](bool isSelectOnly, bool isSilent, bool isMemorySaving,
-                          bool isEndAfter) {
+                          bool isEndAfter, TResult result) {
     TRunSwitches switches;
     switches.IsSilent = isSilent;
     switches.IsMemorySaving = isMemorySaving;
     switches.IsSelectOnly = isSelectOnly;
+    switches.IsResultView = !isSilent && (result == rsAlways ||
+                                          (result == rsUnlessNoResult && !FStart.IsNoResult));
     StartRun(switches, isSelectOnly, isEndAfter);
   };
-  Handle("BackupStartItem", [run] { run(false, false, false, false); });
-  Handle("PreviewBackupStartItem", [run] { run(false, false, false, false); });
-  Handle("SilentBackupItem", [run] { run(false, true, false, false); });
-  Handle("AllSilentBackupItem", [run] { run(false, true, false, false); });
-  Handle("MemorySavingBackupItem", [run] { run(false, false, true, false); });
-  Handle("MemorySavingSilentBackup", [run] { run(false, true, true, false); });
-  Handle("SelectBackupItem", [run] { run(true, false, false, false); });
-  Handle("PreviewSelectBackupItem", [run] { run(true, false, false, false); });
-  Handle("AutoSelectListBackupItem", [run] { run(true, false, false, false); });
-  Handle("PreviewAutoSelectListBackupItem", [run] { run(true, false, false, false); });
-  Handle("NoResultBackupItem", [run] { run(false, false, false, false); });
-  Handle("KivBackupExitBackupItem", [run] { run(false, false, false, true); });
+  Handle("BackupStartItem", [run] { run(false, false, false, false, rsUnlessNoResult); });
+  Handle("PreviewBackupStartItem", [run] { run(false, false, false, false, rsUnlessNoResult); });
+  Handle("SilentBackupItem", [run] { run(false, true, false, false, rsNone); });
+  Handle("AllSilentBackupItem", [run] { run(false, true, false, false, rsNone); });
+  Handle("MemorySavingBackupItem", [run] { run(false, false, true, false, rsAlways); });
+  Handle("MemorySavingSilentBackup", [run] { run(false, true, true, false, rsNone); });
+  Handle("SelectBackupItem", [run] { run(true, false, false, false, rsUnlessNoResult); });
+  Handle("PreviewSelectBackupItem", [run] { run(true, false, false, false, rsUnlessNoResult); });
+  Handle("AutoSelectListBackupItem", [run] { run(true, false, false, false, rsUnlessNoResult); });
+  Handle("PreviewAutoSelectListBackupItem",
+         [run] { run(true, false, false, false, rsUnlessNoResult); });
+  Handle("NoResultBackupItem", [run] { run(false, false, false, false, rsNone); });
+  Handle("KivBackupExitBackupItem", [run] { run(false, true, false, true, rsNone); });
 
   // Commands whose windows this version does not have yet tell so instead of doing
   // nothing.
@@ -445,6 +461,8 @@ void TMainForm::UpdateActions() {
   context.Backuping = FModel->Backuping();
   FFileSelectPanel->setEnabled(FileSelectPanelEnabled(context));
   FListView->setDragEnabled(!FModel->Backuping());
+  // The notification-area icon has no menu while a run works.
+  if (FTrayIcon != nullptr) FTrayIcon->setContextMenu(FModel->Backuping() ? nullptr : FTrayMenu);
 }
 
 void TMainForm::UpdateCaption() { setWindowTitle(QString::fromStdString(FModel->Caption())); }
@@ -682,63 +700,6 @@ void TMainForm::NotYetAvailable(std::string_view name) {
   ShowInformationBox(this, "「" + caption.toStdString() + "」はこの版ではまだ使用できません");
 }
 
-// ---- runs --------------------------------------------------------------------------
-
-void TMainForm::StartRun(const TRunSwitches& switches, bool isSelectOnly, bool isEndAfter) {
-  if (FModel->Backuping() || FRun.IsRunning()) return;
-  std::vector<int> rows;
-  if (isSelectOnly) {
-    rows = FModel->RunRows(FListModel->IsCheckBoxView(), SelectedRows());
-  } else {
-    for (int row = 0; row < FModel->Count(); ++row) rows.push_back(row);
-  }
-  if (rows.empty()) return;
-  TBackupInfoList entries;
-  for (int row : rows) {
-    auto copy = std::make_unique<TBackupInfo>();
-    copy->Assign(FModel->Entry(row));
-    entries.Add(std::move(copy));
-  }
-  FRun.Start(entries, FModel->Environ(), FModel->FileName(), FStart.RunOptions, switches);
-  FIsEndAfterRun = isEndAfter;
-  FModel->SetBackuping(true);
-  FRunLabel->setText(QStringLiteral("バックアップ中..."));
-  FRunTimer->start();
-}
-
-void TMainForm::PollRun() {
-  const TBackgroundRun::TSnapshot snapshot = FRun.Snapshot();
-  if (!snapshot.IsDone) {
-    QString text = QString::fromStdString(snapshot.Caption);
-    if (snapshot.Max > 0) {
-      text += QStringLiteral(" %1%").arg(snapshot.Position * 100 / snapshot.Max);
-    }
-    FRunLabel->setText(text.isEmpty() ? QStringLiteral("バックアップ中...") : text);
-    return;
-  }
-  FRunTimer->stop();
-  const TRunResult result = FRun.Finish();
-  FModel->SetBackuping(false);
-  FRunLabel->clear();
-  UpdateActions();
-  std::string text =
-      "この版にはバックアップの実行画面がまだないため、表示なしの実行手順で実行しました。\r\n\r\n"
-      "コピーファイル数： " + std::to_string(result.CopyCount) +
-      "\r\nエラーファイル数： " + std::to_string(result.ErrorCount) +
-      "\r\n削除ファイル数： " + std::to_string(result.DeleteCount);
-  for (const std::string& message : result.Messages) text += "\r\n" + message;
-  const int shownErrors = std::min<int>(10, static_cast<int>(result.ErrorFiles.size()));
-  for (int i = 0; i < shownErrors; ++i) text += "\r\n" + result.ErrorFiles[i];
-  if (!FStart.IsRunAndEnd || !result.IsSuccess()) {
-    if (result.IsSuccess()) {
-      ShowInformationBox(this, text);
-    } else {
-      ShowWarningBox(this, text);
-    }
-  }
-  if (FIsEndAfterRun) close();
-}
-
 // ---- events ------------------------------------------------------------------------
 
 void TMainForm::closeEvent(QCloseEvent* event) {
@@ -756,26 +717,6 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   // The window closes even when its state cannot be written; the user saw why.
   RunCommand(this, [this] { FModel->SaveState(); });
   event->accept();
-}
-
-void TMainForm::changeEvent(QEvent* event) {
-  QMainWindow::changeEvent(event);
-  if (event->type() != QEvent::WindowStateChange || !isMinimized()) return;
-  // Into the notification area only where the desktop has one: elsewhere a hidden window
-  // could never be brought back.
-  if (!FModel->Environ().IsTaskBarIcon || !QSystemTrayIcon::isSystemTrayAvailable()) return;
-  if (FTrayIcon == nullptr) {
-    FTrayIcon = new QSystemTrayIcon(windowIcon(), this);
-    FTrayIcon->setObjectName(QStringLiteral("TaskTrayIcon"));
-    FTrayIcon->setToolTip(QStringLiteral("KivBackup"));
-    connect(FTrayIcon, &QSystemTrayIcon::activated, this, [this] {
-      showNormal();
-      activateWindow();
-      raise();
-    });
-  }
-  FTrayIcon->show();
-  QTimer::singleShot(0, this, &QWidget::hide);
 }
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
@@ -807,6 +748,7 @@ void TMainForm::Start(const TMainFormStart& start) {
   }
   UpdateCaption();
   UpdateActions();
+  if (start.IsTaskTray || FModel->Environ().IsTaskBarIcon) ShowTrayIcon();
   if (start.IsRunAndEnd) {
     QTimer::singleShot(0, this, [this] {
       const bool isOpen = RunCommand(this, [this] {
@@ -814,6 +756,8 @@ void TMainForm::Start(const TMainFormStart& start) {
       });
       TRunSwitches switches;
       switches.IsSilent = false;
+      switches.IsMemorySaving = FStart.IsRunMemorySaving;
+      switches.IsResultView = !FStart.IsNoResult;
       if (isOpen && FModel->Count() > 0) {
         StartRun(switches, false, true);
       } else {

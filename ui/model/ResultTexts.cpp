@@ -70,4 +70,16 @@ TCompletionNotice CompletionNoticeOf(const TRunResult& result) {
                                   "\r\n削除ファイル数： " + std::to_string(result.DeleteCount)};
 }
 
+bool IsResultShown(const TRunSwitches& switches, const TRunResult& result) {
+  if (switches.IsSilent || !switches.IsResultView || !result.IsRun) return false;
+  const bool isNothingDone =
+      result.CopyCount == 0 && result.ErrorCount == 0 && result.DeleteCount == 0;
+  return !(result.IsStop && isNothingDone);
+}
+
+std::vector<std::string> OpenLogCommand(const TEnvironData& environ,
+                                        const TInDirectContext& context) {
+  return {"xdg-open", GetInDirectFolder(environ.LogFileName, context)};
+}
+
 }  // namespace kiv

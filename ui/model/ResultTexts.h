@@ -5,8 +5,11 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "automation/ExecuteBackup.h"
+#include "settings/EnvironData.h"
+#include "settings/Func.h"
 
 namespace kiv {
 
@@ -25,5 +28,16 @@ struct TCompletionNotice {
 // "バックアップエラー" with the run error's text, else "バックアップ終了" with the three
 // counts.
 TCompletionNotice CompletionNoticeOf(const TRunResult& result);
+
+// Whether a visible run that ended with Result shows a result display at all: not when
+// the switches ask for none, not when a check ended it before the engine ran, and not
+// when it was stopped before anything was done (a stop while preparing leaves nothing to
+// show and no log record).
+bool IsResultShown(const TRunSwitches& switches, const TRunResult& result);
+
+// The command that opens the log file of Environ (tokens expanded through Context) with
+// the desktop's viewer.
+std::vector<std::string> OpenLogCommand(const TEnvironData& environ,
+                                        const TInDirectContext& context);
 
 }  // namespace kiv
