@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "automation/RunInteraction.h"
+#include "automation/RunOutcome.h"
+
 #include "engine/history/OverrideHistoryFolders.h"
 #include "engine/history/RemoveOverrideHistoryFolder.h"
 #include "engine/records/FileInfo.h"
@@ -17,6 +20,8 @@ namespace kiv {
 namespace {
 
 const char* const kCrLf = "\r\n";
+const char* const kLogWriteFailedMessage =
+    "ログファイルが壊れている可能性があります\r\n「環境設定」で「ログファイル名」を変更してください";
 
 // Folder names compare as the suite compares names (ASCII letters without case), so two
 // entries writing into one FAT or NTFS folder are seen as duplicates.
@@ -190,6 +195,8 @@ TBackupRunner::TBackupRunner(TBackupInfoList& entries, TEnvironData& environ, TF
 
 void TBackupRunner::Fail(TRunResult& result, TErrorNoBeforBackup errorNo,
                          const std::string& message, const std::string& subject) {
+  // A visible run ends at its first failed check: that one is shown, and only that one.
+  if (FIsVisible && !result.Messages.empty()) return;
   result.ErrorNo = errorNo;
   result.Messages.push_back(subject.empty() ? message : message + kCrLf + "[" + subject + "]");
 }
@@ -326,6 +333,12 @@ bool TBackupRunner::CheckEntry(TBackupInfo& info, const TRunSwitches& switches,
     return false;
   }
   if (info.IsOverrideHistory) {
+    if (FIsVisible && FOptions.IsMirroringOverrideHistory) {
+      // The person at the screen decides which of the two was meant.
+      Fail(result, result.ErrorNo,
+           "コマンドラインオプション「MIRRORINGGENERATION」と世代管理機能は同時に使用できません", "");
+      return false;
+    }
     // A silent run cannot ask which of the two the user meant: history wins, for the rest
     // of the process, so no history folder is ever mirrored away unasked.
     FOptions.IsMirroringOverrideHistory = false;
@@ -382,19 +395,29 @@ void TBackupRunner::WriteLog(TRunResult& result, TBackup* backup, TDateTime elap
     log.Write();
   } catch (const TKivError&) {
     result.LogWriteFailed = true;
-    result.Messages.push_back(std::string("ログファイルが壊れている可能性があります") + kCrLf +
-                              "「環境設定」で「ログファイル名」を変更してください");
+    result.Messages.push_back(kLogWriteFailedMessage);
   }
 }
 
 TRunResult TBackupRunner::ExecuteBackup(const TRunSwitches& switches) {
   TRunResult result;
   FContext.SettingsFileName = FSettingsFileName;
+  FIsVisible = !switches.IsSilent && FInteraction != nullptr;
+  FTypedKey.clear();
   // Checks that concern the run as a whole: when one fails, nothing runs — with logging on
   // or off — since running the rest would still write over a shared destination.
   if (!CheckEntries(switches, result)) {
-    // A memory-saving run writes its record only while it runs.
-    if (!switches.IsMemorySaving) WriteLog(result, nullptr, 0);
+    // A visible run shows why and leaves no record; a memory-saving run writes its record
+    // only while it runs.
+    if (FIsVisible) {
+      ShowFailure(result);
+    } else if (!switches.IsMemorySaving) {
+      WriteLog(result, nullptr, 0);
+    }
+    return result;
+  }
+  if (FIsVisible && !AskCipherKey(result)) {
+    ShowFailure(result);
     return result;
   }
   if (switches.IsMemorySaving) {
@@ -415,14 +438,26 @@ TRunResult TBackupRunner::ExecuteBackup(const TRunSwitches& switches) {
     TBackup& Backup;
     ~TFinishWorkingCopies() { Step.FinishWorkingCopies(Backup); }
   } finishWorkingCopies{zipStep, backup};
-  backup.SetIsSilent(switches.IsSilent);
+  // Whoever hands in a progress sees the run on it, silent or not: the engine's silence
+  // is only that of a run nobody watches. Questions need a handler, which only a visible
+  // run sets.
+  backup.SetIsSilent(!FIsVisible && FProgress == nullptr);
   backup.SetProgress(FProgress);
+  backup.SetTempCipherKey(FTypedKey);
+  if (FIsVisible) {
+    backup.SetAskOverwrite(
+        [this](const TOverwriteQuestion& question) { return FInteraction->AskOverwrite(question); });
+  }
   backup.SetWorkDir(FOptions.WorkDir);
   backup.SetIsFolderAttributeCopy(FOptions.IsFolderAttributeCopy);
   backup.SetIsFileCreationTimeCopy(FOptions.IsFileCreationTimeCopy);
   std::vector<TBackupInfo*> accepted;
   if (!ResolveEntries(switches, result, accepted)) {
-    WriteLog(result, nullptr, 0);
+    if (FIsVisible) {
+      ShowFailure(result);
+    } else {
+      WriteLog(result, nullptr, 0);
+    }
     return result;
   }
   for (TBackupInfo* info : accepted) backup.AddBackupInfo(*info);
@@ -444,13 +479,18 @@ TRunResult TBackupRunner::ExecuteBackup(const TRunSwitches& switches) {
   TKeepAwake keepAwake("バックアップ中");
   try {
     backup.Prepare();
+    // A run stopped while it prepared, or whose preview was cancelled, wrote nothing and
+    // leaves no log record.
+    if (!backup.IsStop() && FIsVisible && switches.IsPreview && !FInteraction->Preview(backup)) {
+      backup.Plan().SetIsStop(true);
+    }
     if (backup.IsStop()) {
       result.IsStop = true;
-      return result;  // a stopped run leaves no log record
+      return result;
     }
     // The sorted list is needed only to add copied files; it overlaps the copying.
     if (database && !backup.CopyFileList().empty()) database->StartSort();
-    ExpireHistory(accepted, FFs, FVolumes, switches.IsSilent ? nullptr : FProgress, NowBy(FClock));
+    ExpireHistory(accepted, FFs, FVolumes, FProgress, NowBy(FClock));
     backup.Backup();
   } catch (const TKivError& error) {
     FailRun(result, error.what());
@@ -462,7 +502,10 @@ TRunResult TBackupRunner::ExecuteBackup(const TRunSwitches& switches) {
     }
     // A broken medium ends the run; the log still tells what happened.
     result.ErrorCount = backup.ErrorFileList().Count() + 1;
-    WriteLog(result, &backup, NowBy(FClock) - start, error.what());
+    const TDateTime elapsed = NowBy(FClock) - start;
+    WriteLog(result, &backup, elapsed, error.what());
+    KeepLists(backup, elapsed);
+    if (FIsVisible) ShowFailure(result);
     return result;
   }
   result.IsStop = backup.IsStop();
@@ -476,7 +519,8 @@ TRunResult TBackupRunner::ExecuteBackup(const TRunSwitches& switches) {
   if (backup.MetadataMisses().Count > 0) {
     result.Messages.push_back(MetadataMissesNotice(backup.MetadataMisses()));
   }
-  WriteLog(result, &backup, NowBy(FClock) - start);
+  const TDateTime elapsed = NowBy(FClock) - start;
+  WriteLog(result, &backup, elapsed);
   if (database && !result.IsStop) {
     try {
       database->UpdateAfterRun(backup.DeleteFileList(), backup.CopySuccessFileList());
@@ -485,7 +529,42 @@ TRunResult TBackupRunner::ExecuteBackup(const TRunSwitches& switches) {
       result.Messages.push_back(error.what());
     }
   }
+  KeepLists(backup, elapsed);
+  if (FIsVisible && result.LogWriteFailed) FInteraction->ShowError(kLogWriteFailedMessage);
   return result;
+}
+
+void TBackupRunner::KeepLists(TBackup& backup, TDateTime elapsed) {
+  if (FOutcome == nullptr) return;
+  FOutcome->SetElapsed(elapsed);
+  FOutcome->CopiedFiles() = std::move(backup.CopySuccessFileList());
+  FOutcome->FailedFiles() = std::move(backup.ErrorFileList());
+  // The delete list is a view of the plan's records, which go with the engine.
+  for (const TBackupFileInfo* record : backup.DeleteFileList()) {
+    auto item = std::make_unique<TBackupFileInfo>();
+    item->Assign(*record);
+    FOutcome->DeletedFiles().Add(std::move(item));
+  }
+}
+
+void TBackupRunner::ShowFailure(const TRunResult& result) {
+  if (!result.Messages.empty()) FInteraction->ShowError(result.Messages.front());
+}
+
+bool TBackupRunner::AskCipherKey(TRunResult& result) {
+  for (int i = 0; i < FEntries.Count(); ++i) {
+    const TBackupInfo& info = FEntries[i];
+    if (!info.IsCipher || !info.CipherKey.empty()) continue;
+    // One key for the run: every encrypted entry without a stored key uses it.
+    std::optional<std::string> key = FInteraction->AskCipherKey();
+    if (!key) {
+      result.Messages.push_back(kCipherKeyCancelledMessage);
+      return false;
+    }
+    FTypedKey = std::move(*key);
+    return true;
+  }
+  return true;
 }
 
 bool TBackupRunner::ResolveEntries(const TRunSwitches& switches, TRunResult& result,
@@ -507,7 +586,11 @@ bool TBackupRunner::ResolveEntries(const TRunSwitches& switches, TRunResult& res
       Fail(result, failure.ErrorNo, failure.Message, failure.Subject);
     } else if (CheckEntry(FEntries[i], switches, result)) {
       accepted.push_back(&FEntries[i]);
+      continue;
     }
+    // A visible run leaves no entry out: its first failed check ends it before anything
+    // is written.
+    if (FIsVisible) return false;
   }
   return true;
 }
@@ -516,13 +599,21 @@ TRunResult TBackupRunner::ExecuteMemorySavingBackup(const TRunSwitches& switches
                                                      TRunResult& result) {
   TOverrideHistoryFolders history(FFs, FVolumes);
   TMemorySavingBackup run(FFs);
-  run.SetIsSilent(switches.IsSilent);
+  run.SetIsSilent(!FIsVisible && FProgress == nullptr);
   run.SetProgress(FProgress);
+  run.SetTempCipherKey(FTypedKey);
+  if (FIsVisible) {
+    run.SetAskOverwrite(
+        [this](const TOverwriteQuestion& question) { return FInteraction->AskOverwrite(question); });
+  }
   run.SetOverrideHistory(&history);
   run.SetClock(FClock);
   std::vector<TBackupInfo*> accepted;
   // A memory-saving run writes its record only while it runs, as after the run-wide checks.
-  if (!ResolveEntries(switches, result, accepted)) return result;
+  if (!ResolveEntries(switches, result, accepted)) {
+    if (FIsVisible) ShowFailure(result);
+    return result;
+  }
   for (const TBackupInfo* info : accepted) run.AddBackupInfo(*info);
   run.SetIsMirroringOverrideHistory(FOptions.IsMirroringOverrideHistory);
   run.SetIsFolderAttributeCopy(FOptions.IsFolderAttributeCopy);
@@ -546,7 +637,7 @@ TRunResult TBackupRunner::ExecuteMemorySavingBackup(const TRunSwitches& switches
   try {
     run.Run();
     if (!run.IsStop()) {
-      ExpireHistory(accepted, FFs, FVolumes, switches.IsSilent ? nullptr : FProgress, NowBy(FClock));
+      ExpireHistory(accepted, FFs, FVolumes, FProgress, NowBy(FClock));
     }
   } catch (const TKivError& error) {
     // A broken medium ends the run; the record in the log still ends, with the error.
@@ -557,9 +648,10 @@ TRunResult TBackupRunner::ExecuteMemorySavingBackup(const TRunSwitches& switches
   if (record) record->Finish(failure);
   if (record && record->IsBroken()) {
     result.LogWriteFailed = true;
-    result.Messages.push_back(std::string("ログファイルが壊れている可能性があります") + kCrLf +
-                              "「環境設定」で「ログファイル名」を変更してください");
+    result.Messages.push_back(kLogWriteFailedMessage);
   }
+  if (FIsVisible && !failure.empty()) FInteraction->ShowError(failure);
+  if (FIsVisible && result.LogWriteFailed) FInteraction->ShowError(kLogWriteFailedMessage);
   result.IsStop = run.IsStop();
   result.CopyCount = run.CopyFileCount();
   result.DeleteCount = run.DeleteFileCount();

@@ -126,6 +126,13 @@ class TBackupRunner {
                 const std::string& failure = std::string());
   // Records an error that ended the run in Result.
   static void FailRun(TRunResult& result, const std::string& message);
+  // Visible runs: shows the first message of Result (the failed check).
+  void ShowFailure(const TRunResult& result);
+  // Visible runs: asks for the key when an encrypted entry stores none; false (with the
+  // message in Result) when the question was cancelled.
+  bool AskCipherKey(TRunResult& result);
+  // Hands the file lists of the finished engine to the outcome, if one is set.
+  void KeepLists(TBackup& backup, TDateTime elapsed);
   // The folder-by-folder run: its record streams into the log while it proceeds, and
   // only the counts come back.
   TRunResult ExecuteMemorySavingBackup(const TRunSwitches& switches, TRunResult& result);
@@ -141,6 +148,8 @@ class TBackupRunner {
   TClock FClock;
   TRunInteraction* FInteraction = nullptr;
   TRunOutcome* FOutcome = nullptr;
+  bool FIsVisible = false;  // the run in progress asks through FInteraction
+  std::string FTypedKey;    // the key typed for the run in progress
 };
 
 // The database file of the fast file check for Options: the named file (its tokens

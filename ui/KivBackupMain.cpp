@@ -18,6 +18,7 @@
 #include "automation/ExecuteBackup.h"
 #include "automation/FileAssociation.h"
 #include "automation/PowerActions.h"
+#include "automation/TerminalProgress.h"
 #include "engine/run/BackupHistoryDatabase.h"
 #include "platform/KivError.h"
 #include "platform/SystemInfo.h"
@@ -88,7 +89,11 @@ int RunUnattended(const TCommandLineOptions& options, const TProgramPlaces& plac
     TRunSwitches switches;
     switches.IsSilent = true;
     switches.IsMemorySaving = options.IsSilentMemorySavingBackup;
+    // One progress line when a person watches the terminal; none from cron or systemd.
+    const std::unique_ptr<TTerminalProgress> progress = MakeTerminalProgress();
+    runner.SetProgress(progress.get());
     const TRunResult result = runner.ExecuteBackup(switches);
+    if (progress) progress->Finish();  // the line ends before the messages below
     for (const std::string& message : result.Messages) std::cerr << message << "\n";
     for (const std::string& line : result.ErrorFiles) std::cerr << "ERR\t" << line << "\n";
     std::cout << "コピーファイル数： " << result.CopyCount << "  エラーファイル数： "

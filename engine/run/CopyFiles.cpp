@@ -144,9 +144,18 @@ void TCopyFiles::CopyFiles() {
         total += entry->CopyFileList.Size();
       }
     }
+    int64_t files = 0;
+    for (const auto& entry : entries) {
+      if (!entry->BackupInfo->IsArchiver) {
+        files += entry->CopyFileList.Count();
+      }
+    }
     FProgress->SetMax(total);
     FProgress->SetPosition(0);
+    FProgress->SetFileMax(files);
+    FProgress->SetFilePosition(0);
   }
+  FFilesDone = 0;
   int64_t position = 0;
   bool isCaptionShown = false;
   for (const auto& entry : entries) {
@@ -157,6 +166,13 @@ void TCopyFiles::CopyFiles() {
     if (!entry->BackupInfo->IsArchiver) {
       CopyEntry(*entry, position, isCaptionShown);
     }
+  }
+}
+
+void TCopyFiles::FileDone() {
+  const int64_t done = FFilesDone.fetch_add(1) + 1;
+  if (IsShown()) {
+    FProgress->SetFilePosition(done);
   }
 }
 
@@ -238,6 +254,7 @@ void TCopyFiles::CopyEntryInParallel(TBackupInfoAndFile& entry, int64_t& positio
       if (IsShown()) {
         FProgress->SetPosition(reached);
       }
+      FileDone();
     }
   };
   {
@@ -313,6 +330,7 @@ void TCopyFiles::CopyEntry(TBackupInfoAndFile& entry, int64_t& position, bool& i
       // A FAT or NTFS destination holds one file for both twins: the first one stays.
       AddErrorRecord(record, kErrorFileExists);
       position += record.Size;
+      FileDone();
       continue;
     }
 
@@ -322,6 +340,7 @@ void TCopyFiles::CopyEntry(TBackupInfoAndFile& entry, int64_t& position, bool& i
         // An old version that cannot go to history stays in place, unreplaced.
         if (const int code = FHistory->MoveToHistory(record, dest); code != 0) {
           AddErrorRecord(record, code);
+          FileDone();
           continue;
         }
         isInHistory = true;
@@ -330,10 +349,14 @@ void TCopyFiles::CopyEntry(TBackupInfoAndFile& entry, int64_t& position, bool& i
         TFileStat stat;
         if (FFs.Stat(dest, stat) == 0) {
           AddErrorRecord(record, kErrorHistoryUnavailable);
+          FileDone();
           continue;
         }
       }
     } else if (info.IsOverrideWarning && !AskOverwrite(dest, record)) {
+      if (!FPlan.IsStop()) {
+        FileDone();  // skipped, on the person's answer
+      }
       continue;
     }
 
@@ -349,6 +372,7 @@ void TCopyFiles::CopyEntry(TBackupInfoAndFile& entry, int64_t& position, bool& i
       }
     }
     position += record.Size;
+    FileDone();
   }
 }
 
@@ -471,12 +495,14 @@ bool TCopyFiles::IsHeldByOtherSpelling(const std::string& dest) {
 }
 
 bool TCopyFiles::AskOverwrite(const std::string& dest, const TBackupFileInfo& record) {
-  if (FAnswers.IsDecided()) {
-    return FAnswers.IsYesToAll();
-  }
+  // A file that is not there yet overwrites nothing: "no to all" keeps the old files,
+  // never the new ones from being copied.
   TFileStat stat;
   if (FFs.Stat(dest, stat) != 0) {
     return true;
+  }
+  if (FAnswers.IsDecided()) {
+    return FAnswers.IsYesToAll();
   }
   if (FIsSilent || !FAskOverwrite) {
     // Nobody can answer: the existing file stays, and the result says why it was skipped.
@@ -494,7 +520,13 @@ bool TCopyFiles::AskOverwrite(const std::string& dest, const TBackupFileInfo& re
     question.DestTime = DateTimeFromTimespec(time);
   }
   question.Text = OverwriteQuestionText(dest, question.SourceTime, question.DestTime);
-  return FAnswers.Take(FAskOverwrite(question));
+  const TOverwriteAnswer answer = FAskOverwrite(question);
+  if (answer == TOverwriteAnswer::oaStop) {
+    // Stopped while asking: this file stays as it is, and the step ends as on any stop.
+    FPlan.SetIsStop(true);
+    return false;
+  }
+  return FAnswers.Take(answer);
 }
 
 bool TCopyFiles::AddRecord(const TBackupFileInfo& record, int code, int metadataError) {

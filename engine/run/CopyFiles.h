@@ -11,6 +11,7 @@
 // never share a temporary name. An entry's "protect the destination file" option is thus
 // always in effect.
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -137,7 +138,8 @@ class TCopyFiles {
   const TMetadataMisses& MetadataMisses() const { return FMetadataMisses; }
 
   // Whether Dest may be written for Record: yes when it does not exist or an "all" answer
-  // says so; otherwise asks (see SetAskOverwrite and SetIsSilent).
+  // says so; otherwise asks (see SetAskOverwrite and SetIsSilent). An oaStop answer sets
+  // the plan's IsStop and gives false.
   bool AskOverwrite(const std::string& dest, const TBackupFileInfo& record);
 
   bool IsOverrideYesToAll() const { return FAnswers.IsYesToAll(); }
@@ -180,6 +182,8 @@ class TCopyFiles {
   bool IsHeldByOtherSpelling(const std::string& dest);
   // Sets the plan's IsStop and returns true when the progress asks to stop.
   bool StopCheck();
+  // Counts one more file done (copied, failed or skipped) and shows the count.
+  void FileDone();
   // True when a progress is set and the run is not silent.
   bool IsShown() const;
 
@@ -193,6 +197,7 @@ class TCopyFiles {
   bool FIsSilent = false;
   TOverwriteAnswers FAnswers;
   int FLastErrorCode = 0;
+  std::atomic<int64_t> FFilesDone{0};
   TMetadataMisses FMetadataMisses;
 
   // Success records of one destination folder share one folder object, as scan records do.

@@ -142,6 +142,18 @@ void TMemorySavingBackup::ProcessFolder(const TBackupInfo& entry, const std::str
   backup.SetIsMirroringOverrideHistory(FIsMirroringOverrideHistory);
   backup.SetIsFolderAttributeCopy(FIsFolderAttributeCopy);
   backup.SetIsFileCreationTimeCopy(FIsFileCreationTimeCopy);
+  backup.SetTempCipherKey(FTempCipherKey);
+  if (FAskOverwrite) {
+    backup.SetAskOverwrite([this](const TOverwriteQuestion& question) {
+      if (FOverwriteAnswers.IsDecided()) {
+        return FOverwriteAnswers.IsYesToAll() ? TOverwriteAnswer::oaYesToAll
+                                              : TOverwriteAnswer::oaNoToAll;
+      }
+      const TOverwriteAnswer answer = FAskOverwrite(question);
+      FOverwriteAnswers.Take(answer);
+      return answer;
+    });
+  }
   backup.AddBackupInfo(folderInfo);
   // A file the source replaced by this folder goes first, as the parent's mirroring would
   // delete it only after this folder's turn.

@@ -36,6 +36,11 @@ class TMemorySavingBackup {
   // permission bits; creation times (a no-op on Linux).
   void SetIsFolderAttributeCopy(bool value) { FIsFolderAttributeCopy = value; }
   void SetIsFileCreationTimeCopy(bool value) { FIsFileCreationTimeCopy = value; }
+  // The key typed for this run, for encrypted entries that store none (see TBackup).
+  void SetTempCipherKey(std::string key) { FTempCipherKey = std::move(key); }
+  // The overwrite question of a visible run; its "to all" answers hold for the whole run,
+  // not only for the folder where they were given. Empty: behave as a silent run.
+  void SetAskOverwrite(TAskOverwrite ask) { FAskOverwrite = std::move(ask); }
   // The streamed log record (not owned); null: no log.
   void SetLogStream(TRunLogStream* log) { FLog = log; }
   // The clock read once when the run starts: every folder's history copies go into the
@@ -78,6 +83,9 @@ class TMemorySavingBackup {
   // The excluded folders of the entry being walked.
   std::unique_ptr<TFolderExclusion> FExclusion;
   bool FIsSilent = false;
+  std::string FTempCipherKey;
+  TAskOverwrite FAskOverwrite;
+  TOverwriteAnswers FOverwriteAnswers;  // over all folders of the run
   bool FIsMirroringOverrideHistory = false;
   bool FIsFolderAttributeCopy = false;
   bool FIsFileCreationTimeCopy = false;

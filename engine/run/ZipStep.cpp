@@ -309,7 +309,13 @@ void TArchiveZipStep::ZipEntry(TBackup& backup, TBackupInfoAndFile& entry) {
         question.DestPath = name;
         question.SourceTime = FileTimeToLocal(record->MTime);
         question.Text = name + "を上書きしてもいいですか?";
-        if (!answers.Take(backup.AskOverwriteHandler()(question))) continue;
+        const TOverwriteAnswer answer = backup.AskOverwriteHandler()(question);
+        if (answer == TOverwriteAnswer::oaStop) {
+          // Stopped while asking: the archive stays as it was.
+          backup.Plan().SetIsStop(true);
+          return;
+        }
+        if (!answers.Take(answer)) continue;
       }
       run.push_back(record.get());
     }

@@ -422,5 +422,50 @@ TEST(CommandLineTest, ProgramPlacesOfTheApplicationDataMode) {
   }
 }
 
+struct TWindowRunCase {
+  const char* Title;
+  std::vector<std::string> Arguments;
+  bool IsRun;
+  bool IsPreview = false;
+  bool IsResultView = true;
+  bool IsSimpleResult = false;
+  bool IsMemorySaving = false;
+  bool IsWinMin = false;
+  bool IsTaskTray = false;
+};
+
+// What KivBackup hands to the window program (it never runs these itself) and what the
+// window reads from it: which file runs visibly and how the run starts and ends.
+TEST(CommandLineTest, WhatTheWindowProgramRuns) {
+  TTempDir dir;
+  const std::string file = dir / "a.lbk";
+  WriteBytes(file, "x");
+  const TWindowRunCase cases[] = {
+      {"-BACKUP:file", {"-BACKUP:" + file}, true},
+      {"file -BACKUP", {file, "-BACKUP"}, true},
+      {"file /BACKUPNOW -NORESULT", {file, "/BACKUPNOW", "-NORESULT"}, true, false, false},
+      {"-PREVIEW -SIMPLERESULT -SILENTMEMSAVE", {"-PREVIEW:" + file, "-SIMPLERESULT", "-SILENTMEMSAVE"},
+       true, true, true, true, true},
+      {"file -WINMIN -TASKTRAY: no run", {file, "-WINMIN", "-TASKTRAY"}, false, false, true, false,
+       false, true, true},
+  };
+  for (const TWindowRunCase& c : cases) {
+    SCOPED_TRACE(c.Title);
+    const TCommandLineOptions options = ParseCommandLine(c.Arguments);
+    EXPECT_FALSE(options.IsUnattended());  // KivBackup execs the window program
+    const TWindowRun run = WindowRunOf(options, "");
+    EXPECT_EQ(run.IsRun, c.IsRun);
+    EXPECT_EQ(run.SettingsFile, c.IsRun ? file : "");
+    EXPECT_EQ(run.IsPreview, c.IsPreview);
+    EXPECT_EQ(run.Switches.IsPreview, c.IsPreview);
+    EXPECT_FALSE(run.Switches.IsSilent);
+    EXPECT_EQ(run.IsResultView(), c.IsResultView);
+    EXPECT_EQ(run.IsSimpleResult, c.IsSimpleResult);
+    EXPECT_EQ(run.Switches.IsMemorySaving, c.IsMemorySaving);
+    EXPECT_EQ(run.IsWinMin, c.IsWinMin);
+    EXPECT_EQ(run.IsTaskTray, c.IsTaskTray);
+  }
+}
+
 }  // namespace
 }  // namespace kiv
