@@ -105,12 +105,8 @@ void TMainForm::EndRun() {
     const TRunResult& result = outcome->Result();
     if (!FRunSwitches.IsSilent) {
       if (FModel->Environ().IsNotification) Notify(*outcome);
-      // An error that ended the engine is no check the run asked about: say it here.
-      if (result.ErrorNo == beBackupFailed) {
-        std::string text;
-        for (const std::string& message : result.Messages) text += message + "\r\n";
-        ShowErrorBox(this, text.empty() ? ErrorNoBeforBackupText(beBackupFailed) : text);
-      } else if (IsResultShown(FRunSwitches, result)) {
+      // An error that ended the engine was shown by the run itself, as a failed check is.
+      if (result.ErrorNo != beBackupFailed && IsResultShown(FRunSwitches, result)) {
         ShowResult(*outcome);
       }
     } else if (result.ErrorCount > 0 && FTrayIcon != nullptr && FTrayIcon->isVisible() &&
