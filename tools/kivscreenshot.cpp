@@ -4,6 +4,8 @@
 // window state there.
 //
 //   kivscreenshot OUTPUT.png SETTINGS.lbk [WIDTH HEIGHT]
+//   kivscreenshot --progress OUTPUT.png    ("コピー中" in the middle of a copy)
+//   kivscreenshot --result OUTPUT.png      (the short result of a run)
 
 #include <QAction>
 #include <QApplication>
@@ -12,13 +14,51 @@
 #include <QTreeView>
 #include <iostream>
 
+#include "engine/records/PolledProgress.h"
 #include "ui/MainWin.h"
+#include "ui/SimpleResultDlg.h"
 #include "ui/app/KivApplication.h"
+#include "ui/app/ProgressBarWin.h"
+
+namespace {
+
+// Draws one of the run's windows with sample values.
+int DrawRunWindow(int argc, char** argv) {
+  const std::string kind = argv[1];
+  const QString output = QString::fromLocal8Bit(argv[2]);
+  kiv::TKivApplication application(argc, argv, QStringLiteral("KivBackup"));
+  kiv::TPolledProgress progress;
+  progress.SetCaption("コピー中...");
+  progress.SetText("/home/user/書類/プロジェクト/報告書 2026年12月.odt");
+  progress.SetMax(1000);
+  progress.SetPosition(637);
+  kiv::TProgressBarForm progressForm(progress);
+  kiv::TSimpleResultDialog result;
+  result.SetCopyFileCount(1284);
+  result.SetErrorFileCount(2);
+  result.SetDeleteFileCount(31);
+  result.SetBackupTime((3 * 60 + 25) / 86400.0);
+  result.SetIsMirroringView(true);
+  QWidget* window = kind == "--progress" ? static_cast<QWidget*>(&progressForm) : &result;
+  window->show();
+  QTimer::singleShot(300, [&] {
+    const bool isSaved = window->grab().save(output, "PNG");
+    if (!isSaved) std::cerr << "kivscreenshot: cannot write " << argv[2] << "\n";
+    application.exit(isSaved ? 0 : 1);
+  });
+  return application.exec();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::cerr << "usage: kivscreenshot OUTPUT.png SETTINGS.lbk [WIDTH HEIGHT]\n";
+    std::cerr << "usage: kivscreenshot OUTPUT.png SETTINGS.lbk [WIDTH HEIGHT]\n"
+                 "       kivscreenshot --progress|--result OUTPUT.png\n";
     return 2;
+  }
+  if (std::string(argv[1]) == "--progress" || std::string(argv[1]) == "--result") {
+    return DrawRunWindow(argc, argv);
   }
   const QString output = QString::fromLocal8Bit(argv[1]);
   const std::string settings = argv[2];
