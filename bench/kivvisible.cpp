@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
   form.show();
 
   QElapsedTimer clock;
+  qint64 copyingAt = -1;
   qint64 stoppedAt = -1;
   qint64 ended = -1;
   int repaints = 0;
@@ -39,7 +40,11 @@ int main(int argc, char** argv) {
   QObject::connect(&watch, &QTimer::timeout, [&] {
     if (kiv::TProgressBarForm* progress = form.ProgressForm()) {
       repaints = progress->RepaintCount();
-      if (stopAfter >= 0 && stoppedAt < 0 && clock.elapsed() >= stopAfter) {
+      if (copyingAt < 0 && progress->windowTitle() == QStringLiteral("コピー中...")) {
+        copyingAt = clock.elapsed();
+      }
+      if (stopAfter >= 0 && stoppedAt < 0 && copyingAt >= 0 &&
+          clock.elapsed() - copyingAt >= stopAfter) {
         progress->Stop();
         stoppedAt = clock.elapsed();
       }

@@ -57,24 +57,28 @@ def main():
               % (full["repaints"], full["seconds"], full["repaints_per_second"],
                  "ok" if full["repaints_per_second"] <= 20 else "OVER"))
 
-        # Stop in the middle of one 4 GiB file (sparse: reading it costs nothing, writing
-        # the copy is what the run does until stopped).
+        # Stop 1 s into copying one 4 GiB file of real data (a sparse one would be copied
+        # by its few data segments at once).
         big_source = os.path.join(args.work, "visible-big")
+        big_file = os.path.join(big_source, "big.bin")
         os.makedirs(big_source, exist_ok=True)
-        with open(os.path.join(big_source, "big.bin"), "wb") as out:
-            out.truncate(4 << 30)
+        if not os.path.exists(big_file) or os.path.getsize(big_file) != 4 << 30:
+            block = bytes(range(256)) * (32 << 10)  # 8 MiB
+            with open(big_file + ".part", "wb") as out:
+                for _ in range(512):
+                    out.write(block)
+            os.rename(big_file + ".part", big_file)
         big_dest = os.path.join(args.work, "visible-big-dest")
         shutil.rmtree(big_dest, ignore_errors=True)
         big_lbk = os.path.join(args.work, "visible-big.lbk")
         write_lbk(big_lbk, big_source, big_dest)
-        stop = json.loads(subprocess.run([args.kivvisible, big_lbk, "1500"], env=env, check=True,
+        stop = json.loads(subprocess.run([args.kivvisible, big_lbk, "1000"], env=env, check=True,
                                          capture_output=True, text=True).stdout)
         leftovers = [n for _, _, names in os.walk(big_dest) for n in names] if os.path.isdir(big_dest) else []
         print("stop in a 4 GiB file: run ended %.3f s after stop (limit 1 s): %s; files left: %s"
               % (stop["stop_latency"], "ok" if 0 <= stop["stop_latency"] <= 1 else "OVER",
                  leftovers or "none"))
         shutil.rmtree(big_dest, ignore_errors=True)
-        shutil.rmtree(big_source, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -91,30 +91,32 @@ void TMainForm::PollRun() {
 void TMainForm::EndRun() {
   FRunTimer->stop();
   FRun.Finish();
-  std::unique_ptr<TRunOutcome> outcome = FRun.TakeOutcome();
+  FLastOutcome = FRun.TakeOutcome();
   if (FProgressForm != nullptr) {
     FProgressForm->hide();
     FProgressForm->deleteLater();
     FProgressForm = nullptr;
   }
   FQuestions->SetParentWidget(this);
-  FModel->SetBackuping(false);
   FRunLabel->clear();
-  UpdateActions();
-  if (outcome != nullptr) {
-    const TRunResult& result = outcome->Result();
+  // The result shows while the run flag still holds: no run starts and no list command
+  // works before the person has seen it.
+  if (FLastOutcome != nullptr) {
+    const TRunOutcome& outcome = *FLastOutcome;
+    const TRunResult& result = outcome.Result();
     if (!FRunSwitches.IsSilent) {
-      if (FModel->Environ().IsNotification) Notify(*outcome);
+      if (FModel->Environ().IsNotification && !IsStoppedBeforeCopying(result)) Notify(outcome);
       // An error that ended the engine was shown by the run itself, as a failed check is.
       if (result.ErrorNo != beBackupFailed && IsResultShown(FRunSwitches, result)) {
-        ShowResult(*outcome);
+        ShowResult(outcome);
       }
     } else if (result.ErrorCount > 0 && FTrayIcon != nullptr && FTrayIcon->isVisible() &&
                FModel->Environ().IsBlinkTaskBarIconErrorFile) {
       SetTrayBlinking(true);
     }
-    FLastOutcome = std::move(outcome);
   }
+  FModel->SetBackuping(false);
+  UpdateActions();
   if (FIsEndAfterRun) close();
 }
 

@@ -64,3 +64,45 @@ TEST(ResultTexts, CompletionNoticeOfSuccessAndOfARunError) {
 
 }  // namespace
 }  // namespace kiv
+
+namespace kiv {
+namespace {
+
+TEST(ResultTexts, WhichEndingsShowAResult) {
+  TRunSwitches visible;
+  visible.IsSilent = false;
+  visible.IsResultView = true;
+  TRunSwitches silent;
+  TRunSwitches noResult = visible;
+  noResult.IsResultView = false;
+  TRunResult done;
+  done.IsRun = true;
+  done.CopyCount = 1;
+  TRunResult checkFailed;  // the engine never ran
+  checkFailed.ErrorNo = beNotSourceFolder;
+  TRunResult stoppedPreparing;
+  stoppedPreparing.IsRun = true;
+  stoppedPreparing.IsStop = true;
+  TRunResult stoppedCopying = stoppedPreparing;
+  stoppedCopying.CopyCount = 3;
+  struct TCase {
+    const char* Name;
+    const TRunSwitches& Switches;
+    const TRunResult& Result;
+    bool IsShown;
+  } cases[] = {
+      {"done", visible, done, true},
+      {"silent", silent, done, false},
+      {"no result view", noResult, done, false},
+      {"check failed", visible, checkFailed, false},
+      {"stopped preparing", visible, stoppedPreparing, false},
+      {"stopped copying", visible, stoppedCopying, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(IsResultShown(c.Switches, c.Result), c.IsShown);
+  }
+}
+
+}  // namespace
+}  // namespace kiv

@@ -70,11 +70,14 @@ TCompletionNotice CompletionNoticeOf(const TRunResult& result) {
                                   "\r\n削除ファイル数： " + std::to_string(result.DeleteCount)};
 }
 
+bool IsStoppedBeforeCopying(const TRunResult& result) {
+  return result.IsStop && result.CopyCount == 0 && result.ErrorCount == 0 &&
+         result.DeleteCount == 0;
+}
+
 bool IsResultShown(const TRunSwitches& switches, const TRunResult& result) {
   if (switches.IsSilent || !switches.IsResultView || !result.IsRun) return false;
-  const bool isNothingDone =
-      result.CopyCount == 0 && result.ErrorCount == 0 && result.DeleteCount == 0;
-  return !(result.IsStop && isNothingDone);
+  return !IsStoppedBeforeCopying(result);
 }
 
 std::vector<std::string> OpenLogCommand(const TEnvironData& environ,

@@ -29,6 +29,10 @@ struct TCompletionNotice {
 // counts.
 TCompletionNotice CompletionNoticeOf(const TRunResult& result);
 
+// A run stopped before it did anything (while preparing, or its preview cancelled): it
+// leaves no result, no notice and no log record.
+bool IsStoppedBeforeCopying(const TRunResult& result);
+
 // Whether a visible run that ended with Result shows a result display at all: not when
 // the switches ask for none, not when a check ended it before the engine ran, and not
 // when it was stopped before anything was done (a stop while preparing leaves nothing to
