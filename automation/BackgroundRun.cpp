@@ -4,22 +4,6 @@
 
 namespace kiv {
 
-void TBackgroundRun::TPolledProgress::SetPosition(int64_t position) {
-  // A new file starts at Position: its own bytes start again from 0.
-  FFileBytes = 0;
-  FPosition = position;
-}
-
-void TBackgroundRun::TPolledProgress::SetCaption(const std::string& caption) {
-  std::lock_guard lock(FMutex);
-  FCaption = caption;
-}
-
-void TBackgroundRun::TPolledProgress::SetText(const std::string& text) {
-  std::lock_guard lock(FMutex);
-  FText = text;
-}
-
 TBackgroundRun::TBackgroundRun()
     : FProgress(std::make_unique<TPolledProgress>()),
       FMailbox(std::make_unique<TRunMailbox>(*FProgress)) {}
@@ -67,24 +51,19 @@ void TBackgroundRun::Start(const TBackupInfoList& entries, const TEnvironData& e
 TBackgroundRun::TSnapshot TBackgroundRun::Snapshot() const {
   TSnapshot snapshot;
   snapshot.IsDone = FDone.load();
-  const TPolledProgress& progress = *FProgress;
-  snapshot.Max = progress.FMax.load();
-  snapshot.Position = progress.FPosition.load();
-  snapshot.BytesDone = snapshot.Position + progress.FFileBytes.load();
-  if (snapshot.Max > 0) {
-    // Whole percent, the fraction dropped; a file that grew while copied stops at 100.
-    const int64_t done = std::min(snapshot.BytesDone, snapshot.Max);
-    snapshot.Percent = static_cast<int>(static_cast<double>(done) / snapshot.Max * 100.0);
-  }
-  snapshot.FilesDone = progress.FFilePosition.load();
-  snapshot.FilesTotal = progress.FFileMax.load();
-  snapshot.IsMarquee = progress.FIsMarquee.load();
-  snapshot.IsStopEnabled = progress.FIsStopEnabled.load();
-  snapshot.IsPaused = progress.IsPaused();
-  snapshot.IsStopRequested = progress.IsStop();
-  std::lock_guard lock(progress.FMutex);
-  snapshot.Caption = progress.FCaption;
-  snapshot.Text = progress.FText;
+  const TPolledProgress::TState state = FProgress->State();
+  snapshot.Max = state.Max;
+  snapshot.Position = state.Position;
+  snapshot.BytesDone = state.Position + state.FileBytes;
+  snapshot.Percent = state.Percent();
+  snapshot.FilesDone = state.FilePosition;
+  snapshot.FilesTotal = state.FileMax;
+  snapshot.IsMarquee = state.IsMarquee;
+  snapshot.IsStopEnabled = state.IsStopEnabled;
+  snapshot.IsPaused = FProgress->IsPaused();
+  snapshot.IsStopRequested = FProgress->IsStop();
+  snapshot.Caption = state.Caption;
+  snapshot.Text = state.Text;
   return snapshot;
 }
 

@@ -16,7 +16,7 @@
 #include "automation/ExecuteBackup.h"
 #include "automation/RunInteraction.h"
 #include "automation/RunOutcome.h"
-#include "engine/records/Progress.h"
+#include "engine/records/PolledProgress.h"
 #include "settings/BackupInfoList.h"
 #include "settings/EnvironData.h"
 
@@ -57,6 +57,9 @@ class TBackgroundRun {
              const TRunSwitches& switches);
   bool IsRunning() const { return FThread.joinable() && !FDone.load(); }
   TSnapshot Snapshot() const;
+  // The progress the window polls (stop, pause, what "コピー中" shows); a new one per run,
+  // valid from Start until the next Start.
+  TPolledProgress& Progress() { return *FProgress; }
   // Asks the run to stop at its next check; it then records what it did so far. Also
   // ends a pause and closes an open question.
   void RequestStop();
@@ -78,30 +81,6 @@ class TBackgroundRun {
   std::unique_ptr<TRunOutcome> TakeOutcome();
 
  private:
-  class TPolledProgress : public TProgress {
-   public:
-    void SetMax(int64_t max) override { FMax = max; }
-    void SetPosition(int64_t position) override;
-    void AddFileSize(int64_t bytes) override { FFileBytes = bytes; }
-    void SetMarquee(bool marquee) override { FIsMarquee = marquee; }
-    void SetStopEnabled(bool enabled) override { FIsStopEnabled = enabled; }
-    void SetFileMax(int64_t files) override { FFileMax = files; }
-    void SetFilePosition(int64_t files) override { FFilePosition = files; }
-    void SetCaption(const std::string& caption) override;
-    void SetText(const std::string& text) override;
-
-    std::atomic<int64_t> FMax{0};
-    std::atomic<int64_t> FPosition{0};
-    std::atomic<int64_t> FFileBytes{0};  // of the current file
-    std::atomic<int64_t> FFileMax{0};
-    std::atomic<int64_t> FFilePosition{0};
-    std::atomic<bool> FIsMarquee{false};
-    std::atomic<bool> FIsStopEnabled{true};
-    mutable std::mutex FMutex;
-    std::string FCaption;
-    std::string FText;
-  };
-
   // One per run: a stop asked of one run never reaches the next.
   std::unique_ptr<TPolledProgress> FProgress;
   std::unique_ptr<TRunMailbox> FMailbox;

@@ -62,3 +62,12 @@ for scale in 1 2; do
     "$build/kivdecodeshot" "$root/docs/decodewindow-$((scale * 100)).png" "$decoded"
   echo "docs/decodewindow-$((scale * 100)).png"
 done
+# The windows of a visible run, at 100 %.
+for window in progress simpleresult; do
+  rm -rf "$home"/*
+  HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share \
+    XDG_CACHE_HOME=$home/.cache XDG_RUNTIME_DIR=$home \
+    QT_QPA_PLATFORM=offscreen LANG=ja_JP.UTF-8 \
+    "$build/kivscreenshot" "--$window" "$root/docs/$window-100.png"
+  echo "docs/$window-100.png"
+done

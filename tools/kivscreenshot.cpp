@@ -9,6 +9,8 @@
 //   kivscreenshot -result OUTPUT.png      the result of a small sample run
 //   kivscreenshot --environ OUTPUT.png     "環境設定", every tab shown, automatic backup on
 //   kivscreenshot --functions OUTPUT.png   "機能表示設定"
+//   kivscreenshot --progress OUTPUT.png    "コピー中" in the middle of a copy
+//   kivscreenshot --simpleresult OUTPUT.png   the short result of a run
 
 #include <QAction>
 #include <QApplication>
@@ -38,6 +40,9 @@
 #include "ui/model/BackupDetailsModel.h"
 #include "ui/model/BackupSetModel.h"
 #include "ui/model/PatternHistory.h"
+#include "engine/records/PolledProgress.h"
+#include "ui/SimpleResultDlg.h"
+#include "ui/app/ProgressBarWin.h"
 
 namespace {
 
@@ -202,7 +207,41 @@ int DrawEntryDialog(QApplication& application, const std::string& name, const QS
 
 }  // namespace
 
+namespace {
+
+// Draws one of the run's windows with sample values.
+int DrawRunWindow(int argc, char** argv) {
+  const std::string kind = argv[1];
+  const QString output = QString::fromLocal8Bit(argv[2]);
+  kiv::TKivApplication application(argc, argv, QStringLiteral("KivBackup"));
+  kiv::TPolledProgress progress;
+  progress.SetCaption("コピー中...");
+  progress.SetText("/home/user/書類/プロジェクト/報告書 2026年12月.odt");
+  progress.SetMax(1000);
+  progress.SetPosition(637);
+  kiv::TProgressBarForm progressForm(progress);
+  kiv::TSimpleResultDialog result;
+  result.SetCopyFileCount(1284);
+  result.SetErrorFileCount(2);
+  result.SetDeleteFileCount(31);
+  result.SetBackupTime((3 * 60 + 25) / 86400.0);
+  result.SetIsMirroringView(true);
+  QWidget* window = kind == "--progress" ? static_cast<QWidget*>(&progressForm) : &result;
+  window->show();
+  QTimer::singleShot(300, [&] {
+    const bool isSaved = window->grab().save(output, "PNG");
+    if (!isSaved) std::cerr << "kivscreenshot: cannot write " << argv[2] << "\n";
+    application.exit(isSaved ? 0 : 1);
+  });
+  return application.exec();
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (argc >= 3 && (std::string(argv[1]) == "--progress" || std::string(argv[1]) == "--simpleresult")) {
+    return DrawRunWindow(argc, argv);
+  }
   if (argc >= 3 && (std::string(argv[1]) == "-preview" || std::string(argv[1]) == "-result")) {
     kiv::TKivApplication application(argc, argv, QStringLiteral("KivBackup"));
     return DrawDockingWindow(std::string(argv[1]) == "-preview", QString::fromLocal8Bit(argv[2]));

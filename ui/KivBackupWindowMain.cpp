@@ -1,7 +1,8 @@
 // KivBackupWindow: the window half of KivBackup. The KivBackup program starts it in its
 // own place (same process, same arguments) whenever a window is wanted, so the unattended
 // path never loads the window library. It reads the same command line: where the files
-// live, the settings files to open, and "BACKUP" / "PREVIEW" (a visible run, then end).
+// live, the settings files to open, "BACKUP" / "PREVIEW" (a visible run, then end) with
+// its ending ("NORESULT", "SIMPLERESULT"), and "WINMIN" / "TASKTRAY".
 
 #include <iostream>
 
@@ -22,8 +23,12 @@ int main(int argc, char** argv) {
   start.IsRunAndEnd = options.IsBackup || options.IsPreview;
   start.RunFileName = options.RunSettingsFile(std::string());
   start.IsWindowMin = options.IsWinMin;
-  start.IsPreview = options.IsPreview;
-  start.IsMemorySaving = options.IsSilentMemorySavingBackup;
+  const TWindowRun run = WindowRunOf(options, std::string());
+  start.IsTaskTray = run.IsTaskTray;
+  start.IsNoResult = !run.IsResultView();
+  start.IsSimpleResult = run.IsSimpleResult;
+  start.IsRunMemorySaving = run.Switches.IsMemorySaving;
+  start.IsPreview = run.IsPreview;
   start.RunOptions = RunOptionsOf(options, places);
   return RunKivBackupWindow(argc, argv, start);
 }

@@ -32,9 +32,12 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-#include "ui/BackupResultWin.h"
 #include "automation/FileAssociation.h"
+#include "automation/RunOutcome.h"
+#include "platform/CommandRunner.h"
+#include "ui/BackupResultWin.h"
 #include "ui/BackupSetDlg.h"
+#include "ui/DBusNotifier.h"
 #include "ui/EntryListModel.h"
 #include "ui/EnvironSetDlg.h"
 #include "ui/FileNameRegisterDlg.h"
@@ -42,9 +45,11 @@
 #include "ui/FunctionSelectDlg.h"
 #include "ui/PathReplaceDlg.h"
 #include "ui/PreviewWin.h"
+#include "ui/RunQuestions.h"
 #include "ui/VersionDlg.h"
 #include "ui/app/KivApplication.h"
 #include "ui/app/MessageBox.h"
+#include "ui/app/ProgressBarWin.h"
 #include "ui/app/RunCommand.h"
 #include "ui/model/BackupSetModel.h"
 
@@ -127,8 +132,16 @@ TMainForm::TMainForm(TSystemInfo& systemInfo, TFileSystem& fileSystem)
   CreatePanels();
   BindModel();
   FRunTimer = new QTimer(this);
-  FRunTimer->setInterval(200);
+  FRunTimer->setInterval(TProgressBarForm::kPollInterval);
   connect(FRunTimer, &QTimer::timeout, this, &TMainForm::PollRun);
+  FQuestions = new TRunQuestions(this);
+  FQuestions->OnPreview = [this](TRunQuestion& question) {
+    return ShowPreview(question.Plan->Plan());
+  };
+  FOwnNotifier = std::make_unique<TDBusNotifier>();
+  FNotifier = FOwnNotifier.get();
+  FCommandRunner = &TCommandRunner::Default();
+  FIsTrayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
   if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
     connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
       // The session ends: a working run holds it; otherwise unsaved changes are saved
@@ -207,16 +220,21 @@ void TMainForm::CreateActions() {
   Handle("EnvironItem", [this] { EditEnvironment(); });
   Handle("FunctionSelectItem", [this] { SelectFunctions(); });
 
-  // Runs: every one goes through the run procedure on its own thread.
+  // Runs: every one goes through the run procedure on its own thread. The result shows
+  // unless the run is silent, the command has none, or "NORESULT" was given (which the
+  // memory-saving command does not heed).
+  enum TResult { rsNone, rsAlways, rsUnlessNoResult };
   const auto run = [this](bool isSelectOnly, bool isSilent, bool isMemorySaving,
-                          bool isEndAfter) {
+                          bool isEndAfter, TResult result) {
     TRunSwitches switches;
     switches.IsSilent = isSilent;
     switches.IsMemorySaving = isMemorySaving;
     switches.IsSelectOnly = isSelectOnly;
+    switches.IsResultView = !isSilent && (result == rsAlways ||
+                                          (result == rsUnlessNoResult && !FStart.IsNoResult));
     StartRun(switches, isSelectOnly, isEndAfter);
   };
-  Handle("BackupStartItem", [run] { run(false, false, false, false); });
+  Handle("BackupStartItem", [run] { run(false, false, false, false, rsUnlessNoResult); });
   const auto preview = [this](bool isSelectOnly) {
     TRunSwitches switches;
     switches.IsSilent = false;
@@ -226,16 +244,16 @@ void TMainForm::CreateActions() {
     StartRun(switches, isSelectOnly, false);
   };
   Handle("PreviewBackupStartItem", [preview] { preview(false); });
-  Handle("SilentBackupItem", [run] { run(false, true, false, false); });
-  Handle("AllSilentBackupItem", [run] { run(false, true, false, false); });
-  Handle("MemorySavingBackupItem", [run] { run(false, false, true, false); });
-  Handle("MemorySavingSilentBackup", [run] { run(false, true, true, false); });
-  Handle("SelectBackupItem", [run] { run(true, false, false, false); });
+  Handle("SilentBackupItem", [run] { run(false, true, false, false, rsNone); });
+  Handle("AllSilentBackupItem", [run] { run(false, true, false, false, rsNone); });
+  Handle("MemorySavingBackupItem", [run] { run(false, false, true, false, rsAlways); });
+  Handle("MemorySavingSilentBackup", [run] { run(false, true, true, false, rsNone); });
+  Handle("SelectBackupItem", [run] { run(true, false, false, false, rsUnlessNoResult); });
   Handle("PreviewSelectBackupItem", [preview] { preview(true); });
-  Handle("AutoSelectListBackupItem", [run] { run(true, false, false, false); });
+  Handle("AutoSelectListBackupItem", [run] { run(true, false, false, false, rsUnlessNoResult); });
   Handle("PreviewAutoSelectListBackupItem", [preview] { preview(true); });
-  Handle("NoResultBackupItem", [run] { run(false, false, false, false); });
-  Handle("KivBackupExitBackupItem", [run] { run(false, false, false, true); });
+  Handle("NoResultBackupItem", [run] { run(false, false, false, false, rsNone); });
+  Handle("KivBackupExitBackupItem", [run] { run(false, true, false, true, rsNone); });
 
   // Commands whose windows this version does not have yet tell so instead of doing
   // nothing.
@@ -463,6 +481,8 @@ void TMainForm::UpdateActions() {
   context.Backuping = FModel->Backuping();
   FFileSelectPanel->setEnabled(FileSelectPanelEnabled(context));
   FListView->setDragEnabled(!FModel->Backuping());
+  // The notification-area icon has no menu while a run works.
+  if (FTrayIcon != nullptr) FTrayIcon->setContextMenu(FModel->Backuping() ? nullptr : FTrayMenu);
 }
 
 void TMainForm::UpdateCaption() { setWindowTitle(QString::fromStdString(FModel->Caption())); }
@@ -756,160 +776,6 @@ void TMainForm::NotYetAvailable(std::string_view name) {
   ShowInformationBox(this, "「" + caption.toStdString() + "」はこの版ではまだ使用できません");
 }
 
-// ---- runs --------------------------------------------------------------------------
-
-void TMainForm::StartRun(const TRunSwitches& switches, bool isSelectOnly, bool isEndAfter) {
-  if (FModel->Backuping() || FRun.IsRunning()) return;
-  std::vector<int> rows;
-  if (isSelectOnly) {
-    rows = FModel->RunRows(FListModel->IsCheckBoxView(), SelectedRows());
-  } else {
-    for (int row = 0; row < FModel->Count(); ++row) rows.push_back(row);
-  }
-  if (rows.empty()) return;
-  TBackupInfoList entries;
-  for (int row : rows) {
-    auto copy = std::make_unique<TBackupInfo>();
-    copy->Assign(FModel->Entry(row));
-    entries.Add(std::move(copy));
-  }
-  FRun.SetIsPreviewShown(switches.IsPreview);
-  FRun.Start(entries, FModel->Environ(), FModel->FileName(), FStart.RunOptions, switches);
-  FRunRows = rows;
-  FRunSwitches = switches;
-  FRunMarks = TFileMarks();
-  FIsPreviewCancelled = false;
-  FIsEndAfterRun = isEndAfter;
-  FModel->SetBackuping(true);
-  FRunLabel->setText(QStringLiteral("バックアップ中..."));
-  FRunTimer->start();
-}
-
-void TMainForm::PollRun() {
-  if (std::shared_ptr<TRunQuestion> question = FRun.Mailbox().Take()) {
-    AnswerQuestion(question);
-    return;
-  }
-  const TBackgroundRun::TSnapshot snapshot = FRun.Snapshot();
-  if (!snapshot.IsDone) {
-    QString text = QString::fromStdString(snapshot.Caption);
-    if (snapshot.Max > 0) {
-      text += QStringLiteral(" %1%").arg(snapshot.Position * 100 / snapshot.Max);
-    }
-    FRunLabel->setText(text.isEmpty() ? QStringLiteral("バックアップ中...") : text);
-    return;
-  }
-  FRunTimer->stop();
-  const TRunResult result = FRun.Finish();
-  const std::unique_ptr<TRunOutcome> outcome = FRun.TakeOutcome();
-  FModel->SetBackuping(false);
-  FRunLabel->clear();
-  UpdateActions();
-  if (outcome && !FIsPreviewCancelled &&
-      ResultDisplayOf(FRunSwitches, false, outcome->FailedFiles().Count() > 0) ==
-          TResultDisplay::rdResultWindow) {
-    ShowResultWindow(*outcome);
-  }
-  if (outcome) ApplyFileMarks(outcome->Entries());
-  if (FIsPreviewCancelled || (FRunSwitches.IsPreview && result.IsSuccess())) {
-    if (FIsEndAfterRun) close();
-    return;  // ended in the preview, or the preview showed what was done: nothing to add
-  }
-  std::string text =
-      "この版にはバックアップの実行画面がまだないため、表示なしの実行手順で実行しました。\r\n\r\n"
-      "コピーファイル数： " + std::to_string(result.CopyCount) +
-      "\r\nエラーファイル数： " + std::to_string(result.ErrorCount) +
-      "\r\n削除ファイル数： " + std::to_string(result.DeleteCount);
-  for (const std::string& message : result.Messages) text += "\r\n" + message;
-  const int shownErrors = std::min<int>(10, static_cast<int>(result.ErrorFiles.size()));
-  for (int i = 0; i < shownErrors; ++i) text += "\r\n" + result.ErrorFiles[i];
-  if (!FStart.IsRunAndEnd || !result.IsSuccess()) {
-    if (result.IsSuccess()) {
-      ShowInformationBox(this, text);
-    } else {
-      ShowWarningBox(this, text);
-    }
-  }
-  if (FIsEndAfterRun) close();
-}
-
-void TMainForm::AnswerQuestion(const std::shared_ptr<TRunQuestion>& question) {
-  FRunTimer->stop();
-  switch (question->Kind) {
-    case TRunQuestion::rqPreview:
-      question->IsAccepted = ShowPreview(question->Plan->Plan());
-      break;
-    case TRunQuestion::rqError:
-      ShowErrorBox(this, question->Message);
-      break;
-    case TRunQuestion::rqCipherKey:
-    case TRunQuestion::rqOverwrite:
-      // Asked by the visible run's own dialogs; without them the run stops here.
-      question->IsAccepted = false;
-      question->OverwriteAnswer = TOverwriteAnswer::oaStop;
-      break;
-  }
-  FRun.Mailbox().Answer(question);
-  FRunTimer->start();
-}
-
-int TMainForm::ExecDockingForm(TDockingFileForm& form, TDockWindowKind kind) {
-  TAppData& appData = FModel->AppData();
-  TEnvironData& environ = FModel->Environ();
-  form.Layout = TDockLayout::Load(appData, kind);
-  form.FontName = environ.FileTreeViewFontName;
-  form.FontSize = environ.FileTreeViewFontSize;
-  form.SelectFontList = &appData.SelectFileTreeViewFontList;
-  const int result = form.exec();
-  form.Layout.Store(appData, kind);
-  environ.FileTreeViewFontName = form.FontName;
-  environ.FileTreeViewFontSize = form.FontSize;
-  FRunMarks.Merge(form.Marks);
-  return result;
-}
-
-bool TMainForm::ShowPreview(TBackupPlan& plan) {
-  TPreviewForm form(plan, this);
-  const bool isGoOn = ExecDockingForm(form, TDockWindowKind::dkPreview) == QDialog::Accepted;
-  RunCommand(this, [&] { FModel->Environ().Write(); });
-  FIsPreviewCancelled = !isGoOn;
-  return isGoOn;
-}
-
-void TMainForm::ShowResultWindow(const TRunOutcome& outcome) {
-  TBackupResultData data;
-  data.Copied = ViewOf(outcome.CopiedFiles());
-  data.Deleted = ViewOf(outcome.DeletedFiles());
-  data.Failed = ViewOf(outcome.FailedFiles());
-  data.ElapsedSeconds = std::llround(outcome.Elapsed() * 86400.0);
-  data.ErrorNo = outcome.Result().ErrorNo;
-  TBackupResultForm form(std::move(data), this);
-  ExecDockingForm(form, TDockWindowKind::dkResult);
-}
-
-void TMainForm::ApplyFileMarks(const TBackupInfoList& copies) {
-  if (FRunMarks.IsEmpty()) return;
-  // The run worked on copies of the rows it was started with; the marks go back to those
-  // rows of the open list.
-  std::map<int, std::unique_ptr<TBackupInfo>> changed;
-  FRunMarks.ApplyTo([&](const TBackupInfo* copy) -> TBackupInfo* {
-    for (int i = 0; i < copies.Count() && i < static_cast<int>(FRunRows.size()); ++i) {
-      if (&copies[i] != copy || FRunRows[i] >= FModel->Count()) continue;
-      auto& entry = changed[FRunRows[i]];
-      if (!entry) {
-        entry = std::make_unique<TBackupInfo>();
-        entry->Assign(FModel->Entry(FRunRows[i]));
-      }
-      return entry.get();
-    }
-    return nullptr;
-  });
-  for (const auto& [row, entry] : changed) {
-    RunCommand(this, [&] { FModel->ReplaceEntry(row, *entry); });
-  }
-  FRunMarks = TFileMarks();
-}
-
 // ---- events ------------------------------------------------------------------------
 
 void TMainForm::closeEvent(QCloseEvent* event) {
@@ -927,26 +793,6 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   // The window closes even when its state cannot be written; the user saw why.
   RunCommand(this, [this] { FModel->SaveState(); });
   event->accept();
-}
-
-void TMainForm::changeEvent(QEvent* event) {
-  QMainWindow::changeEvent(event);
-  if (event->type() != QEvent::WindowStateChange || !isMinimized()) return;
-  // Into the notification area only where the desktop has one: elsewhere a hidden window
-  // could never be brought back.
-  if (!FModel->Environ().IsTaskBarIcon || !QSystemTrayIcon::isSystemTrayAvailable()) return;
-  if (FTrayIcon == nullptr) {
-    FTrayIcon = new QSystemTrayIcon(windowIcon(), this);
-    FTrayIcon->setObjectName(QStringLiteral("TaskTrayIcon"));
-    FTrayIcon->setToolTip(QStringLiteral("KivBackup"));
-    connect(FTrayIcon, &QSystemTrayIcon::activated, this, [this] {
-      showNormal();
-      activateWindow();
-      raise();
-    });
-  }
-  FTrayIcon->show();
-  QTimer::singleShot(0, this, &QWidget::hide);
 }
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
@@ -979,6 +825,7 @@ void TMainForm::Start(const TMainFormStart& start) {
   }
   UpdateCaption();
   UpdateActions();
+  if (start.IsTaskTray || FModel->Environ().IsTaskBarIcon) ShowTrayIcon();
   if (start.IsRunAndEnd) {
     QTimer::singleShot(0, this, [this] {
       const bool isOpen = RunCommand(this, [this] {
@@ -987,8 +834,8 @@ void TMainForm::Start(const TMainFormStart& start) {
       TRunSwitches switches;
       switches.IsSilent = false;
       switches.IsPreview = FStart.IsPreview;
-      switches.IsResultView = FStart.IsPreview;
-      switches.IsMemorySaving = FStart.IsMemorySaving;
+      switches.IsMemorySaving = FStart.IsRunMemorySaving;
+      switches.IsResultView = !FStart.IsNoResult;
       if (isOpen && FModel->Count() > 0) {
         StartRun(switches, false, true);
       } else {

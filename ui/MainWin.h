@@ -7,7 +7,9 @@
 //
 // Runs work on a thread of their own (TBackgroundRun); the window polls them with a
 // timer and meanwhile the model's run flag disables every command that would change the
-// entries and refuses closing.
+// entries and refuses closing. A visible run shows "コピー中" and asks its questions
+// through the run's mailbox, which the same timer answers (MainWinRun.cpp holds the run
+// half of this window: progress, questions, result, notices, notification-area icon).
 
 #include <QMainWindow>
 #include <QPointer>
@@ -41,6 +43,12 @@ class QTreeView;
 namespace kiv {
 
 class TDockingFileForm;
+class TCommandRunner;
+class TDesktopNotifier;
+class TProgressBarForm;
+class TRunOutcome;
+class TRunQuestions;
+
 class TEntryListModel;
 class TFileSelectListModel;
 
@@ -54,10 +62,15 @@ struct TMainFormStart {
   std::string RunFileName;
   // "WINMIN": start minimised; the stored window state stays as it was.
   bool IsWindowMin = false;
-  // "PREVIEW": the run of IsRunAndEnd shows the preview first; "SILENTMEMSAVE": it saves
-  // memory (and so refuses the preview).
+  // "PREVIEW": the run of IsRunAndEnd shows the preview first.
   bool IsPreview = false;
-  bool IsMemorySaving = false;
+  // "TASKTRAY": the notification-area icon for this process (where the desktop has one).
+  bool IsTaskTray = false;
+  // "NORESULT": visible runs end without a result display; "SIMPLERESULT": with the short
+  // one; "SILENTMEMSAVE": the command line's run saves memory.
+  bool IsNoResult = false;
+  bool IsSimpleResult = false;
+  bool IsRunMemorySaving = false;
   TRunOptions RunOptions;
 };
 
@@ -82,6 +95,19 @@ class TMainForm : public QMainWindow {
   void RefreshFileSelect();
   // A run works on its thread.
   bool IsRunning() const { return FRun.IsRunning(); }
+
+  // Where completion notices go and what opens the log a notice leads to; tests give
+  // fakes (the window keeps neither).
+  void SetNotifier(TDesktopNotifier& notifier) { FNotifier = &notifier; }
+  void SetCommandRunner(TCommandRunner& runner) { FCommandRunner = &runner; }
+  // Whether the desktop has a notification area; tests decide it.
+  void SetTrayAvailable(bool value) { FIsTrayAvailable = value; }
+  // "コピー中" of the visible run at work, else null.
+  TProgressBarForm* ProgressForm() const;
+  QSystemTrayIcon* TrayIcon() const { return FTrayIcon; }
+  bool IsTrayBlinking() const;
+  // What the last finished run left (entries, lists, counts), until the next run.
+  const TRunOutcome* LastOutcome() const { return FLastOutcome.get(); }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -132,11 +158,18 @@ class TMainForm : public QMainWindow {
   void ApplyEnvironment();
   void NotYetAvailable(std::string_view name);
 
-  // Runs.
+  // Runs (MainWinRun.cpp).
   void StartRun(const TRunSwitches& switches, bool isSelectOnly, bool isEndAfter);
   void PollRun();
-  // Answers a question of the running visible run.
-  void AnswerQuestion(const std::shared_ptr<TRunQuestion>& question);
+  void EndRun();
+  void ShowResult(const TRunOutcome& outcome);
+  void Notify(const TRunOutcome& outcome);
+  void OpenLatestLog();
+  // The notification-area icon (MainWinRun.cpp).
+  void ShowTrayIcon();
+  void HideTrayIcon();
+  void TrayActivated();
+  void SetTrayBlinking(bool on);
   // Shows a preview or result window modally with the stored layout and tree font, and
   // keeps what the user changed there (layout, font, marked files).
   int ExecDockingForm(TDockingFileForm& form, TDockWindowKind kind);
@@ -169,10 +202,19 @@ class TMainForm : public QMainWindow {
   QLabel* FNextTimeLabel = nullptr;
   QLabel* FRunLabel = nullptr;
   QSystemTrayIcon* FTrayIcon = nullptr;
+  QMenu* FTrayMenu = nullptr;
+  QTimer* FBlinkTimer = nullptr;
+  bool FIsTrayAvailable = false;
   QTimer* FRunTimer = nullptr;
   TBackgroundRun FRun;
-  std::vector<int> FRunRows;  // the rows the run's entries were copied from
   TRunSwitches FRunSwitches;
+  QPointer<TProgressBarForm> FProgressForm;
+  TRunQuestions* FQuestions = nullptr;
+  std::unique_ptr<TDesktopNotifier> FOwnNotifier;
+  TDesktopNotifier* FNotifier = nullptr;
+  TCommandRunner* FCommandRunner = nullptr;
+  std::unique_ptr<TRunOutcome> FLastOutcome;
+  std::vector<int> FRunRows;  // the rows the run's entries were copied from
   TFileMarks FRunMarks;       // files marked as target or excluded in the preview
   bool FIsPreviewCancelled = false;
   bool FIsEndAfterRun = false;

@@ -330,7 +330,7 @@ TEST_F(MainWinTest, ARunWorksOnItsThreadWhileTheListStaysLocked) {
   FForm->Model().Open(file);
 
   TModalAnswers answers;
-  answers.Add(Press(QMessageBox::Ok));  // the result
+  answers.Add(Reject());  // the short result
   FForm->Action("BackupStartItem")->trigger();
   EXPECT_TRUE(FForm->Model().Backuping());
   EXPECT_FALSE(FForm->Action("AddItem")->isEnabled());
@@ -344,7 +344,7 @@ TEST_F(MainWinTest, ARunWorksOnItsThreadWhileTheListStaysLocked) {
     QThread::msleep(5);
   }
   ASSERT_TRUE(answers.IsDone());
-  EXPECT_EQ(answers.Seen(), (std::vector<std::string>{"InformationBox 情報"}));
+  EXPECT_EQ(answers.Seen(), (std::vector<std::string>{"SimpleResultDialog バックアップ結果"}));
   EXPECT_FALSE(FForm->Model().Backuping());
   EXPECT_TRUE(FForm->Action("AddItem")->isEnabled());
   EXPECT_EQ(ReadBytes(dest + "/a.txt"), "alpha");

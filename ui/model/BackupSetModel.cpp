@@ -6,23 +6,9 @@
 #include "engine/records/FileInfo.h"
 #include "platform/KivError.h"
 #include "settings/BackupInfoListFile.h"
+#include "ui/model/FileSizeText.h"
 
 namespace kiv {
-namespace {
-
-// "1234567.25" -> "1,234,567.25".
-std::string WithThousands(const std::string& number) {
-  const size_t point = number.find('.');
-  const size_t integerEnd = point == std::string::npos ? number.size() : point;
-  std::string result;
-  for (size_t k = 0; k < integerEnd; ++k) {
-    if (k > 0 && (integerEnd - k) % 3 == 0) result += ',';
-    result += number[k];
-  }
-  return result + number.substr(integerEnd);
-}
-
-}  // namespace
 
 std::string ExpandedFolderText(const std::string& text, const TInDirectContext& context) {
   if (!IsInDirectFolder(text)) return text;
@@ -38,25 +24,7 @@ std::string RemoveTrailingSeparator(const std::string& path) {
 
 std::string FreeSpaceText(int64_t bytes) {
   if (bytes < 0) return "0B";
-  if (bytes <= 1024) return WithThousands(std::to_string(bytes)) + "B";
-  struct TUnit {
-    int64_t Size;
-    const char* Name;
-  };
-  static constexpr TUnit kUnits[] = {{int64_t{1} << 10, " KB "},
-                                     {int64_t{1} << 20, " MB "},
-                                     {int64_t{1} << 30, " GB "}};
-  const TUnit* unit = &kUnits[2];
-  if (bytes <= kUnits[1].Size) {
-    unit = &kUnits[0];
-  } else if (bytes <= kUnits[2].Size) {
-    unit = &kUnits[1];
-  }
-  const int decimals = bytes <= 10 * unit->Size ? 2 : bytes <= 100 * unit->Size ? 1 : 0;
-  char number[64];
-  std::snprintf(number, sizeof number, "%.*f", decimals,
-                static_cast<double>(bytes) / static_cast<double>(unit->Size));
-  return WithThousands(number) + unit->Name;
+  return SizeText(bytes, "B");
 }
 
 TRememberedFolders& TRememberedFolders::Default() {

@@ -24,7 +24,7 @@ std::string FormatNumber(double value, int decimals, const TNumberFormat& format
   return text;
 }
 
-std::string FileSizeText(int64_t size, const TNumberFormat& format) {
+std::string SizeText(int64_t size, const std::string& byteSuffix, const TNumberFormat& format) {
   struct TStep {
     int64_t UpTo;  // this row holds sizes up to and including this
     double Divisor;
@@ -33,7 +33,7 @@ std::string FileSizeText(int64_t size, const TNumberFormat& format) {
   };
   constexpr int64_t kKB = 1024, kMB = kKB * 1024, kGB = kMB * 1024;
   static constexpr TStep kSteps[] = {
-      {kKB, 1, " Byte ", 0},           {10 * kKB, kKB, " KB ", 2},
+      {kKB, 1, nullptr, 0},           {10 * kKB, kKB, " KB ", 2},
       {100 * kKB, kKB, " KB ", 1},     {kMB, kKB, " KB ", 0},
       {10 * kMB, kMB, " MB ", 2},      {100 * kMB, kMB, " MB ", 1},
       {kGB, kMB, " MB ", 0},           {10 * kGB, kGB, " GB ", 2},
@@ -42,10 +42,14 @@ std::string FileSizeText(int64_t size, const TNumberFormat& format) {
   for (const TStep& step : kSteps) {
     if (size <= step.UpTo) {
       return FormatNumber(static_cast<double>(size) / step.Divisor, step.Decimals, format) +
-             step.Suffix;
+             (step.Suffix != nullptr ? std::string(step.Suffix) : byteSuffix);
     }
   }
   return FormatNumber(static_cast<double>(size) / kGB, 0, format) + " GB ";
+}
+
+std::string FileSizeText(int64_t size, const TNumberFormat& format) {
+  return SizeText(size, " Byte ", format);
 }
 
 std::string FileCountText(int count, int64_t size, const TNumberFormat& format) {

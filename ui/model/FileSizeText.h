@@ -14,8 +14,13 @@ struct TNumberFormat {
   std::string Decimal = ".";
 };
 
-// "1,024 Byte ", "10.00 KB ", "1,024 KB ", "2.50 GB " (the trailing space belongs to the
-// text). Negative sizes count as bytes.
+// The one size rule of the suite's windows: Size bytes followed by ByteSuffix up to 1,024,
+// then KB, MB and GB with two, one or no decimals as the number grows ("10.00 KB ",
+// "1,024 KB ", "2.50 GB "; the trailing space belongs to the text). Negative sizes count
+// as bytes.
+std::string SizeText(int64_t size, const std::string& byteSuffix, const TNumberFormat& format = {});
+
+// The file trees' form: "1,024 Byte ", "10.00 KB ".
 std::string FileSizeText(int64_t size, const TNumberFormat& format = {});
 
 // The label of a file pane: the number of files, " 個", two spaces and the size text

@@ -1,0 +1,62 @@
+#include "ui/app/CipherKeyDlg.h"
+
+#include <gtest/gtest.h>
+
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+
+#include "UiTestSupport.h"
+
+namespace kiv {
+namespace {
+
+using test::TModalAnswers;
+
+TEST(CipherKeyDlg, TypedKeyOrCancel) {
+  {
+    TModalAnswers answers;
+    answers.Add(test::Type("Edit", "secret key"));
+    EXPECT_EQ(AskCipherKey(nullptr), std::optional<std::string>("secret key"));
+    EXPECT_EQ(answers.Seen(), std::vector<std::string>{"CipherKeyDialog 暗号キー入力"});
+  }
+  {
+    TModalAnswers answers;
+    answers.Add(test::Reject());
+    EXPECT_EQ(AskCipherKey(nullptr), std::nullopt);
+  }
+}
+
+TEST(CipherKeyDlg, KeyIsMaskedLabelledAndThePlainBoxFillsIt) {
+  TCipherKeyDialog dialog;
+  auto* edit = dialog.findChild<QLineEdit*>("Edit");
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
+  auto* label = dialog.findChild<QLabel*>("EditLabel");
+  EXPECT_EQ(label->buddy(), edit);
+  EXPECT_EQ(label->text(), QStringLiteral("暗号キー(&K)"));
+  auto* plain = dialog.findChild<QToolButton*>("CipherKeyBtn");
+  EXPECT_EQ(plain->toolTip(), QStringLiteral("確認入力"));
+
+  edit->setText(QStringLiteral("old"));
+  TModalAnswers answers;
+  // An empty plain answer keeps the key; a typed one replaces it.
+  answers.Add([](QWidget* modal) {
+    qobject_cast<QInputDialog*>(modal)->setTextValue(QString());
+    qobject_cast<QDialog*>(modal)->accept();
+  });
+  plain->click();
+  EXPECT_EQ(dialog.Key(), "old");
+  answers.Add([](QWidget* modal) {
+    qobject_cast<QInputDialog*>(modal)->setTextValue(QStringLiteral("新しい"));
+    qobject_cast<QDialog*>(modal)->accept();
+  });
+  plain->click();
+  EXPECT_EQ(dialog.Key(), "新しい");
+  EXPECT_EQ(answers.Seen(), (std::vector<std::string>{"CipherKeyInputBox 暗号化キー",
+                                                      "CipherKeyInputBox 暗号化キー"}));
+}
+
+}  // namespace
+}  // namespace kiv

@@ -1,0 +1,32 @@
+#pragma once
+// "暗号キー入力": asks for the cipher key of a run (or a restore) whose encrypted entries
+// store none. The key is typed masked; the "確認入力" button offers a plain input box for
+// those who want to see what they type. The dialog checks nothing: an empty key is the
+// caller's concern.
+
+#include <QDialog>
+#include <optional>
+#include <string>
+
+class QLineEdit;
+
+namespace kiv {
+
+class TCipherKeyDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit TCipherKeyDialog(QWidget* parent = nullptr);
+
+  std::string Key() const;
+
+ private:
+  void AskPlain();
+
+  QLineEdit* FEdit;
+};
+
+// Shows the dialog; the typed key, or nothing when cancelled.
+std::optional<std::string> AskCipherKey(QWidget* parent);
+
+}  // namespace kiv
