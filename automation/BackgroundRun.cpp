@@ -4,6 +4,12 @@
 
 namespace kiv {
 
+void TBackgroundRun::TPolledProgress::SetPosition(int64_t position) {
+  // A new file starts at Position: its own bytes start again from 0.
+  FFileBytes = 0;
+  FPosition = position;
+}
+
 void TBackgroundRun::TPolledProgress::SetCaption(const std::string& caption) {
   std::lock_guard lock(FMutex);
   FCaption = caption;
@@ -13,6 +19,10 @@ void TBackgroundRun::TPolledProgress::SetText(const std::string& text) {
   std::lock_guard lock(FMutex);
   FText = text;
 }
+
+TBackgroundRun::TBackgroundRun()
+    : FProgress(std::make_unique<TPolledProgress>()),
+      FMailbox(std::make_unique<TRunMailbox>(*FProgress)) {}
 
 TBackgroundRun::~TBackgroundRun() {
   if (FThread.joinable()) {
@@ -24,28 +34,31 @@ TBackgroundRun::~TBackgroundRun() {
 void TBackgroundRun::Start(const TBackupInfoList& entries, const TEnvironData& environ,
                            const std::string& settingsFileName, const TRunOptions& options,
                            const TRunSwitches& switches) {
-  if (FThread.joinable()) throw TKivError("バックアップを実行中です");
-  FEntries = std::make_unique<TBackupInfoList>();
-  for (int i = 0; i < entries.Count(); ++i) {
-    auto copy = std::make_unique<TBackupInfo>();
-    copy->Assign(entries[i]);
-    FEntries->Add(std::move(copy));
-  }
-  FEnviron = std::make_unique<TEnvironData>(environ);
+  if (FThread.joinable() && !FDone.load()) throw TKivError("バックアップを実行中です");
+  if (FThread.joinable()) FThread.join();
+  FOutcome = std::make_unique<TRunOutcome>(entries, environ, settingsFileName);
   FProgress = std::make_unique<TPolledProgress>();
-  FResult = TRunResult();
+  FMailbox = std::make_unique<TRunMailbox>(*FProgress);
+  FInteraction.reset();
+  if (!switches.IsSilent) {
+    FInteraction = std::make_unique<TMailboxInteraction>(*FMailbox);
+    FInteraction->SetIsPreviewShown(FIsPreviewShown);
+  }
   FDone = false;
-  FThread = std::thread([this, settingsFileName, options, switches] {
+  FThread = std::thread([this, options, switches] {
+    TRunOutcome& outcome = *FOutcome;
     try {
-      TBackupRunner runner(*FEntries, *FEnviron);
-      runner.SetSettingsFileName(settingsFileName);
+      TBackupRunner runner(outcome.Entries(), outcome.Environ());
+      runner.SetSettingsFileName(outcome.SettingsFileName());
       runner.SetOptions(options);
       runner.SetProgress(FProgress.get());
-      FResult = runner.ExecuteBackup(switches);
+      runner.SetInteraction(FInteraction.get());
+      runner.SetOutcome(&outcome);
+      outcome.Result() = runner.ExecuteBackup(switches);
     } catch (const std::exception& error) {
       // The runner records its own failures; this is what escaped it (memory, a bug).
-      FResult.ErrorNo = beBackupFailed;
-      FResult.Messages.emplace_back(error.what());
+      outcome.Result().ErrorNo = beBackupFailed;
+      outcome.Result().Messages.emplace_back(error.what());
     }
     FDone = true;
   });
@@ -54,22 +67,41 @@ void TBackgroundRun::Start(const TBackupInfoList& entries, const TEnvironData& e
 TBackgroundRun::TSnapshot TBackgroundRun::Snapshot() const {
   TSnapshot snapshot;
   snapshot.IsDone = FDone.load();
-  if (!FProgress) return snapshot;
-  snapshot.Max = FProgress->FMax.load();
-  snapshot.Position = FProgress->FPosition.load();
-  std::lock_guard lock(FProgress->FMutex);
-  snapshot.Caption = FProgress->FCaption;
-  snapshot.Text = FProgress->FText;
+  const TPolledProgress& progress = *FProgress;
+  snapshot.Max = progress.FMax.load();
+  snapshot.Position = progress.FPosition.load();
+  snapshot.BytesDone = snapshot.Position + progress.FFileBytes.load();
+  if (snapshot.Max > 0) {
+    // Whole percent, the fraction dropped; a file that grew while copied stops at 100.
+    const int64_t done = std::min(snapshot.BytesDone, snapshot.Max);
+    snapshot.Percent = static_cast<int>(static_cast<double>(done) / snapshot.Max * 100.0);
+  }
+  snapshot.FilesDone = progress.FFilePosition.load();
+  snapshot.FilesTotal = progress.FFileMax.load();
+  snapshot.IsMarquee = progress.FIsMarquee.load();
+  snapshot.IsStopEnabled = progress.FIsStopEnabled.load();
+  snapshot.IsPaused = progress.IsPaused();
+  snapshot.IsStopRequested = progress.IsStop();
+  std::lock_guard lock(progress.FMutex);
+  snapshot.Caption = progress.FCaption;
+  snapshot.Text = progress.FText;
   return snapshot;
 }
 
-void TBackgroundRun::RequestStop() {
-  if (FProgress) FProgress->RequestStop();
-}
+void TBackgroundRun::RequestStop() { FProgress->RequestStop(); }
+
+void TBackgroundRun::SetPaused(bool paused) { FProgress->SetPaused(paused); }
+
+bool TBackgroundRun::IsPaused() const { return FProgress->IsPaused(); }
 
 TRunResult TBackgroundRun::Finish() {
   if (FThread.joinable()) FThread.join();
-  return FResult;
+  return FOutcome ? FOutcome->Result() : TRunResult();
+}
+
+std::unique_ptr<TRunOutcome> TBackgroundRun::TakeOutcome() {
+  if (FThread.joinable()) FThread.join();
+  return std::move(FOutcome);
 }
 
 }  // namespace kiv

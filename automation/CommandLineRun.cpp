@@ -131,3 +131,23 @@ int ExecuteCommandLine(const TCommandLineOptions& options, const TCommandLineSer
 }
 
 }  // namespace kiv
+
+namespace kiv {
+
+TWindowRun WindowRunOf(const TCommandLineOptions& options, const std::string& lastUsedFileName,
+                       TFileSystem& fileSystem) {
+  TWindowRun run;
+  run.IsRun = options.IsBackup || options.IsPreview;
+  run.IsPreview = options.IsPreview;
+  if (run.IsRun) run.SettingsFile = options.RunSettingsFile(lastUsedFileName, fileSystem);
+  run.Switches.IsPreview = options.IsPreview;
+  run.Switches.IsSilent = false;
+  run.Switches.IsMemorySaving = options.IsSilentMemorySavingBackup;
+  run.Switches.IsResultView = !options.IsNoResult;
+  run.IsSimpleResult = options.IsSimpleResult;
+  run.IsWinMin = options.IsWinMin;
+  run.IsTaskTray = options.IsTaskTray;
+  return run;
+}
+
+}  // namespace kiv

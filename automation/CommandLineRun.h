@@ -66,6 +66,27 @@ TRunOptions RunOptionsOf(const TCommandLineOptions& options, const TProgramPlace
 // user is told instead of the option being dropped in silence.
 std::vector<std::string> NotCarriedOutOptions(const TCommandLineOptions& options);
 
+// The visible run a command line asks the window program for ("BACKUP", "PREVIEW"), and
+// how the window starts and ends.
+struct TWindowRun {
+  bool IsRun = false;      // "BACKUP" or "PREVIEW": run the file visibly, then end
+  bool IsPreview = false;  // "PREVIEW": the preview first
+  // The settings file to run (RunSettingsFile); empty when it does not exist: the run is
+  // skipped and the program still ends.
+  std::string SettingsFile;
+  TRunSwitches Switches;     // not silent; memory-saving with "SILENTMEMSAVE"
+  bool IsSimpleResult = false;  // "SIMPLERESULT": the short result dialog
+  bool IsWinMin = false;        // "WINMIN": start minimised, window state not remembered
+  bool IsTaskTray = false;      // "TASKTRAY": the notification-area icon for this process
+  // How the run ends (ResultDisplayOf without failed files; a preview run shows the result
+  // window only when files failed).
+  bool IsResultView() const { return Switches.IsResultView; }
+};
+
+// What Options ask of the window program; LastUsedFileName is the window state's last file.
+TWindowRun WindowRunOf(const TCommandLineOptions& options, const std::string& lastUsedFileName,
+                       TFileSystem& fileSystem = TFileSystem::Default());
+
 struct TCommandLineServices {
   // Rebuilds the fast file-check database for the entries of the settings file; gives
   // an exit status.

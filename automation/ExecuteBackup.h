@@ -18,6 +18,9 @@
 
 namespace kiv {
 
+class TRunInteraction;
+class TRunOutcome;
+
 // Switches of one run.
 struct TRunSwitches {
   bool IsPreview = false;
@@ -82,9 +85,20 @@ class TBackupRunner {
   void SetProgress(TProgress* progress) { FProgress = progress; }
   // The clock of the log record (tests fix it).
   void SetClock(TClock clock) { FClock = std::move(clock); }
+  // The person at the screen of a visible run (not owned). Without one a run asks
+  // nothing, as a silent one.
+  void SetInteraction(TRunInteraction* interaction) { FInteraction = interaction; }
+  // Receives the file lists and the elapsed time of the run (not owned; may be null). Its
+  // entries should be the ones this runner works on, since the records point at them.
+  void SetOutcome(TRunOutcome* outcome) { FOutcome = outcome; }
 
-  // Runs the entries silently. Never shows or asks anything; check failures leave the
+  // Runs the entries. A silent run never shows or asks anything; check failures leave the
   // entry out (or, for the run-wide checks, the whole run) and set the error number.
+  // A visible run (Switches.IsSilent false with an interaction set) ends at the first
+  // failed check with its message shown and no log record; it asks for the cipher key
+  // once when an encrypted entry stores none, asks the overwrite question and shows the
+  // preview through the interaction. A stop while preparing (or a cancelled preview)
+  // leaves no log record; a stop while copying writes the record of what was done.
   // An error of the engine itself (a broken medium or archive, an unreadable history
   // marker or database) ends the run: the result and the log record carry
   // beBackupFailed and its message.
@@ -125,6 +139,8 @@ class TBackupRunner {
   std::string FSettingsFileName;
   TProgress* FProgress = nullptr;
   TClock FClock;
+  TRunInteraction* FInteraction = nullptr;
+  TRunOutcome* FOutcome = nullptr;
 };
 
 // The database file of the fast file check for Options: the named file (its tokens

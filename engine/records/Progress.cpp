@@ -32,6 +32,17 @@ void TProgress::WaitWhilePaused() {
   FResume.wait(lock, [this] { return !FPaused || FStop.load(std::memory_order_relaxed); });
 }
 
+bool TProgress::WaitUntil(const std::function<bool()>& ready) {
+  std::unique_lock<std::mutex> lock(FMutex);
+  FResume.wait(lock, [&] { return ready() || FStop.load(std::memory_order_relaxed); });
+  return ready();
+}
+
+void TProgress::Wake() {
+  { std::lock_guard<std::mutex> lock(FMutex); }
+  FResume.notify_all();
+}
+
 bool CheckStop(TProgress* progress) {
   if (progress == nullptr) {
     return false;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -24,6 +25,10 @@ class TProgress {
   virtual void SetCaption(const std::string& caption) {}
   virtual void SetText(const std::string& text) {}
   virtual void SetStopEnabled(bool enabled) {}
+  // Files of the copy step: how many are planned, and how many are done (copied, failed or
+  // skipped). Called beside SetMax / SetPosition, which count bytes.
+  virtual void SetFileMax(int64_t files) {}
+  virtual void SetFilePosition(int64_t files) {}
 
   // Any thread may ask for a stop; the engine sees it at its next check.
   void RequestStop();
@@ -33,6 +38,13 @@ class TProgress {
   bool IsPaused() const;
   // Blocks while paused; returns at once when not paused or when a stop is requested.
   void WaitWhilePaused();
+
+  // Blocks until Ready() gives true or a stop is requested; true when Ready() did. Ready
+  // is tested under the lock that RequestStop takes, so whoever makes it true and then
+  // calls Wake() is never missed. For a worker waiting on the person at the screen: a stop
+  // asked meanwhile wakes it.
+  bool WaitUntil(const std::function<bool()>& ready);
+  void Wake();
 
  private:
   std::atomic<bool> FStop{false};

@@ -34,7 +34,9 @@ class TFolderWriteAccess;
 // the run has no history object: the file is neither overwritten nor deleted.
 inline constexpr int kErrorHistoryUnavailable = 50;  // "the request is not supported"
 
-enum class TOverwriteAnswer { oaYes, oaNo, oaNoToAll, oaYesToAll };
+// oaStop: the person stopped the run while the question was open; the file stays and the
+// step ends as on any stop.
+enum class TOverwriteAnswer { oaYes, oaNo, oaNoToAll, oaYesToAll, oaStop };
 
 // The "to all" answers of the overwrite question, which hold for the rest of a step: the
 // copy step and the zip step keep them the same way.
