@@ -193,7 +193,14 @@ void TRestoreJob::Unpack(TBackupInfo& info, TRestoreResult& result) {
   if (FProgress != nullptr) {
     FProgress->SetCaption("解凍中");
     FProgress->SetText(archive);
+    FProgress->SetMarquee(true);  // the archive's total is not known before it is read
   }
+  struct TMarqueeOff {
+    TProgress* Progress;
+    ~TMarqueeOff() {
+      if (Progress != nullptr) Progress->SetMarquee(false);
+    }
+  } marqueeOff{FProgress};
   try {
     if (info.IsCipher) {
       const std::string folder = WorkFolder();
@@ -212,7 +219,6 @@ void TRestoreJob::Unpack(TBackupInfo& info, TRestoreResult& result) {
     file.SetProgress([this](const std::string& member, int64_t bytes) {
       if (FProgress == nullptr) return true;
       if (bytes == 0) FProgress->SetText(member);
-      FProgress->AddFileSize(bytes);
       return !CheckStop(FProgress);
     });
     std::vector<TUnpackError> errors;
@@ -274,6 +280,7 @@ TRestoreResult TRestoreJob::RestoreEntries(const TBackupInfoList& stored) {
     }
     DeleteDestinations(copies);
   }
+  result.StartedCount = static_cast<int>(copies.size() + unpacks.size());
   if (!copies.empty()) RunCopy(copies, result);
   for (TBackupInfo* info : unpacks) {
     if (result.IsStop || CheckStop(FProgress)) {
@@ -292,6 +299,7 @@ TRestoreResult TRestoreJob::RestoreFolders(const std::string& source, const std:
   if (!reason.empty()) throw TKivError(reason);
   std::vector<TBackupInfo*> copies{info.get()};
   if (FConditions.IsAllDelete) DeleteDestinations(copies);
+  result.StartedCount = 1;
   RunCopy(copies, result);
   return result;
 }

@@ -53,6 +53,7 @@ struct TRestoreConditions {
 struct TRestoreResult {
   int CopyCount = 0;
   int UnpackCount = 0;  // archives unpacked
+  int StartedCount = 0;  // entries that passed their checks and were restored
   bool IsStop = false;
   // "code<TAB>file" of each file that failed, for the error list.
   std::vector<std::string> ErrorFiles;
