@@ -221,10 +221,7 @@ std::vector<TArchiveMember> TArchiveFile::List() {
 
 int TArchiveFile::EnsureFolder(const std::string& dest, const std::string& relative) {
   if (relative.empty()) return 0;
-  if (std::find(FCheckedFolders.begin(), FCheckedFolders.end(), relative) !=
-      FCheckedFolders.end()) {
-    return 0;
-  }
+  if (FCheckedFolders.count(relative) != 0) return 0;
   const std::string parent = ParentOf(relative);
   int error = EnsureFolder(dest, parent);
   if (error != 0) return error;
@@ -237,7 +234,7 @@ int TArchiveFile::EnsureFolder(const std::string& dest, const std::string& relat
   }
   // A link in the destination could lead anywhere: never write through one.
   if (stat.IsSymlink || !stat.IsDirectory) return kErrorDirectory;
-  FCheckedFolders.push_back(relative);
+  FCheckedFolders.insert(relative);
   return 0;
 }
 

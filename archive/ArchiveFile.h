@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -95,7 +96,7 @@ class TArchiveFile {
   std::string FFileName;
   TArchiveOptions FOptions;
   TUnpackProgress FProgress;
-  std::vector<std::string> FCheckedFolders;  // relative folders known to be real ones
+  std::set<std::string> FCheckedFolders;  // relative folders known to be real ones
 };
 
 }  // namespace kiv

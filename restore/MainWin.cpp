@@ -26,6 +26,9 @@
 #include "ui/app/MessageBox.h"
 #include "ui/app/RunCommand.h"
 
+// The icon lives in the library's resources; a static library needs them pulled in.
+static void InitKivRestoreResources() { Q_INIT_RESOURCE(KivRestore); }
+
 namespace kiv {
 
 namespace {
@@ -70,8 +73,10 @@ QLineEdit* AddPathRow(QGridLayout* grid, int row, const QString& name, const QSt
 }  // namespace
 
 TRestoreMainForm::TRestoreMainForm(QWidget* parent) : QWidget(parent) {
+  InitKivRestoreResources();
   setObjectName(QStringLiteral("MainForm"));
   setWindowTitle(QStringLiteral("KivRestore"));
+  setWindowIcon(QIcon(QStringLiteral(":/kivbackup.svg")));
   auto* tabs = new QTabWidget(this);
   tabs->setObjectName(QStringLiteral("PageControl"));
 

@@ -5,7 +5,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KIV_BUILD_DIR:-$root/build}
-cmake --build "$build" --target kivscreenshot >/dev/null
+cmake --build "$build" --target kivscreenshot kivrestoreshot >/dev/null
 fc-list :lang=ja family | grep -q "Noto Sans CJK JP" || {
   echo "screenshots: the font Noto Sans CJK JP is missing (scripts/install-deps.sh)" >&2
   exit 1
@@ -21,3 +21,8 @@ for scale in 1 2; do
     "$root/examples/example.lbk"
   echo "docs/mainwindow-$((scale * 100)).png"
 done
+# KivRestore's window, with a settings file chosen.
+HOME=$home XDG_CONFIG_HOME=$home/.config XDG_CACHE_HOME=$home/.cache XDG_RUNTIME_DIR=$home \
+  QT_QPA_PLATFORM=offscreen LANG=ja_JP.UTF-8 \
+  "$build/kivrestoreshot" "$root/docs/restore-window.png" "/home/user/バックアップ.lbk"
+echo "docs/restore-window.png"

@@ -163,10 +163,16 @@ void TRestoreJob::RunCopy(std::vector<TBackupInfo*>& entries, TRestoreResult& re
     FFs.CreateDirs(info->DestFolder);
     backup.AddBackupInfo(*info);
   }
-  backup.Prepare();
-  if (!backup.IsStop()) {
-    if (!FConditions.IsCopyHistory) LeaveOutHistoryFolders(backup, FFs);
-    backup.Backup();
+  try {
+    backup.Prepare();
+    if (!backup.IsStop()) {
+      if (!FConditions.IsCopyHistory) LeaveOutHistoryFolders(backup, FFs);
+      backup.Backup();
+    }
+  } catch (const TKivError& error) {
+    // A broken medium ends the copy; what was restored so far stays, and the zip entries
+    // still get their turn.
+    result.Messages.push_back(std::string("リストアを中断しました") + "\r\n" + error.what());
   }
   result.IsStop = result.IsStop || backup.IsStop();
   result.CopyCount += backup.CopyFileCount();

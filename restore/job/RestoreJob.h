@@ -97,11 +97,13 @@ class TRestoreJob {
   // The home folder that "全削除" refuses; empty: the user's.
   void SetHomeFolder(std::string folder) { FHomeFolder = std::move(folder); }
 
-  // Restores the stored entries (already chosen by the user). Throws TKivError when the
-  // restore cannot start (a missing key, "全削除" refused) or a zip archive cannot be
-  // read; what was restored before stays.
+  // Restores the stored entries (already chosen by the user). Throws TKivError, having
+  // changed nothing, when the restore cannot start (a missing key, "全削除" refused). An
+  // entry that cannot be restored, an archive that cannot be read or a copy that a broken
+  // medium ends becomes a line of Messages; the other entries still go ahead.
   TRestoreResult RestoreEntries(const TBackupInfoList& stored);
-  // Restores the folder pair; a missing destination folder is created.
+  // Restores the folder pair; a missing destination folder is created. Throws TKivError
+  // when the backup folder cannot be used.
   TRestoreResult RestoreFolders(const std::string& source, const std::string& dest);
 
  private:
