@@ -296,7 +296,7 @@ void TRestoreMainForm::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-int RunKivRestoreWindow(int argc, char** argv, bool isACLCopy) {
+int RunKivRestoreWindow(int& argc, char** argv, bool isACLCopy) {
   TKivApplication application(argc, argv, QStringLiteral("KivRestore"));
   TRestoreMainForm window;
   window.SetIsACLCopy(isACLCopy);

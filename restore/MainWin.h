@@ -65,6 +65,6 @@ class TRestoreMainForm : public QWidget {
 };
 
 // Runs the window program (the command line carries no restore).
-int RunKivRestoreWindow(int argc, char** argv, bool isACLCopy);
+int RunKivRestoreWindow(int& argc, char** argv, bool isACLCopy);
 
 }  // namespace kiv
