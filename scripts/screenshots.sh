@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Pictures for docs/: the main window with the bundled example at 100 % and 200 % scale,
-# then the dialogs and windows at 100 %, and KivDecode's window at both scales. Drawn off screen (no display needed) with the Noto CJK fonts of the machine, in a
-# temporary HOME so the user's own window state stays untouched.
+# then the dialogs and windows at 100 %, KivDecode's window at both scales and
+# KivRestore's window. Drawn off screen (no display needed) with the Noto CJK fonts of the
+# machine, in a temporary HOME so the user's own window state stays untouched.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KIV_BUILD_DIR:-$root/build}
-cmake --build "$build" --target kivscreenshot >/dev/null
+cmake --build "$build" --target kivscreenshot kivdecodeshot kivrestoreshot >/dev/null
 fc-list :lang=ja family | grep -q "Noto Sans CJK JP" || {
   echo "screenshots: the font Noto Sans CJK JP is missing (scripts/install-deps.sh)" >&2
   exit 1
@@ -71,3 +72,9 @@ for window in progress simpleresult; do
     "$build/kivscreenshot" "--$window" "$root/docs/$window-100.png"
   echo "docs/$window-100.png"
 done
+# KivRestore's window, with a settings file chosen.
+rm -rf "$home"/*
+HOME=$home XDG_CONFIG_HOME=$home/.config XDG_CACHE_HOME=$home/.cache XDG_RUNTIME_DIR=$home \
+  QT_QPA_PLATFORM=offscreen LANG=ja_JP.UTF-8 \
+  "$build/kivrestoreshot" "$root/docs/restore-window.png" "/home/user/バックアップ.lbk"
+echo "docs/restore-window.png"

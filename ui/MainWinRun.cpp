@@ -118,7 +118,7 @@ void TMainForm::EndRun() {
         ShowResult(outcome);
       }
       // Files marked in the preview or the result window join their entries.
-      ApplyFileMarks(outcome.Entries());
+      ApplyFileMarks(FLastOutcome->Entries());
     } else if (result.ErrorCount > 0 && FTrayIcon != nullptr && FTrayIcon->isVisible() &&
                FModel->Environ().IsBlinkTaskBarIconErrorFile) {
       SetTrayBlinking(true);

@@ -1,0 +1,102 @@
+#pragma once
+// Reading ZIP and LZH archives: list their members and unpack them into a folder. The
+// format is told by the file's first bytes, never by its name, so a zip archive that a
+// user named ".lzh" still unpacks.
+//
+// Unpacking writes nothing outside the destination folder, whatever the archive holds:
+// - names that are absolute, hold a ".." part, or (in an archive whose names separate
+//   folders with "\") a drive letter are refused;
+// - symbolic links, hard links, devices, pipes and sockets are refused;
+// - a folder on the way to a member that is a symbolic link (or no folder at all) is
+//   never entered: the member is refused;
+// - each file is written to a unique temporary in its folder and renamed over its name
+//   when complete, so a failure leaves the old file.
+// Refused and failed members become error records; the other members still unpack.
+//
+// Every file operation goes through TFileSystem; the archive is read through a
+// TRandomAccessFile.
+
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/FileSystem.h"
+
+namespace kiv {
+
+enum class TArchiveFormat { afUnknown, afZip, afLzh };
+
+// The format of the archive Path by its first bytes (ZIP local header or end record, LZH
+// method mark at offset 2). afUnknown when it is neither or cannot be read.
+TArchiveFormat ArchiveFormatOf(const std::string& path, TFileSystem& fs = TFileSystem::Default());
+
+// Why an archive cannot be unpacked at all.
+inline constexpr const char* kUnknownArchiveMessage = "書庫の形式を判別できません。";
+inline constexpr const char* kArchiveReadMessage = "書庫を読み取れません";
+
+enum class TMemberKind { mkFile, mkFolder, mkLink, mkOther };
+
+struct TArchiveMember {
+  std::string Name;  // as stored, "/" between folders (a "\" archive's names converted)
+  TMemberKind Kind = TMemberKind::mkFile;
+  int64_t Size = 0;
+  int64_t MTimeSeconds = 0;  // last-write time, seconds since 1970-01-01 UTC
+  uint32_t Mode = 0;         // permission bits as stored (0 when the archive keeps none)
+};
+
+// A member that did not unpack: its name and the Windows-numbered code (123 unsafe name,
+// 50 link or device, 267 a folder on its way is no real folder, else the file system's).
+struct TUnpackError {
+  std::string Name;
+  int Code = 0;
+};
+
+struct TArchiveOptions {
+  // 1 or more: members whose name begins with "." (hidden files) unpack too; below 1
+  // (the default -1) they are left out.
+  int a = -1;
+};
+
+class TArchiveFile {
+ public:
+  explicit TArchiveFile(TFileSystem& fs = TFileSystem::Default()) : FFs(fs) {}
+  TArchiveFile(const TArchiveFile&) = delete;
+  TArchiveFile& operator=(const TArchiveFile&) = delete;
+
+  void SetFileName(std::string path) { FFileName = std::move(path); }
+  const std::string& FileName() const { return FFileName; }
+  TArchiveOptions& Options() { return FOptions; }
+
+  // Called with the member being unpacked (and 0), then with each block's bytes; false
+  // stops the unpacking with 1235. May be empty.
+  using TUnpackProgress = std::function<bool(const std::string& member, int64_t bytes)>;
+  void SetProgress(TUnpackProgress progress) { FProgress = std::move(progress); }
+
+  // The members in archive order. Throws TKivError (kUnknownArchiveMessage, or
+  // kArchiveReadMessage with the library's reason) when the archive cannot be read.
+  std::vector<TArchiveMember> List();
+
+  // Unpacks the members named in Files (all when empty) into Dest, creating Dest when it
+  // is missing. Returns 0 when every member unpacked, else the code of the first failure;
+  // each failed or refused member is in Errors. Throws as List when the archive cannot be
+  // opened at all.
+  int UnpackFiles(const std::string& dest, const std::vector<std::string>& files,
+                  std::vector<TUnpackError>& errors);
+
+ private:
+  class TReader;
+  // Makes sure the folder Dest/Relative exists as a real folder below Dest (never through
+  // a link); 0 or the code.
+  int EnsureFolder(const std::string& dest, const std::string& relative);
+  int WriteMember(TReader& reader, const TArchiveMember& member, const std::string& path);
+
+  TFileSystem& FFs;
+  std::string FFileName;
+  TArchiveOptions FOptions;
+  TUnpackProgress FProgress;
+  std::set<std::string> FCheckedFolders;  // relative folders known to be real ones
+};
+
+}  // namespace kiv

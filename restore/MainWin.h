@@ -1,0 +1,70 @@
+#pragma once
+// KivRestore's window: the tab "リストア" (what to restore, three conditions, the button)
+// and the tab "バージョン". The restore runs on a working thread (TBackgroundRestore) that
+// a timer polls; the questions (entries, keys) are asked before it starts. The rules of
+// the form live in restore/job/RestoreFormModel.
+
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+
+#include "restore/job/BackgroundRestore.h"
+#include "restore/job/RestoreFormModel.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+
+namespace kiv {
+
+class TRestoreMainForm : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TRestoreMainForm(QWidget* parent = nullptr);
+  ~TRestoreMainForm() override;
+
+  TRestoreForm Form() const;
+  bool IsRestoring() const { return FRun.IsRunning(); }
+  // "ACLCOPY" on the command line: taken, and reported as not carried out by this build.
+  void SetIsACLCopy(bool value) { FIsACLCopy = value; }
+
+  // The restore button: checks, asks, starts the working thread.
+  void Restore();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void UpdateEnabled();
+  void Poll();
+  void SetRestoring(bool restoring);
+  void BrowseSettingsFile();
+  void BrowseFolder(QLineEdit* edit, const QString& caption);
+
+  QRadioButton* FLBKFileNameRadio;
+  QRadioButton* FRestoreFolderRadio;
+  QLineEdit* FLBKFileNameEdit;
+  QPushButton* FLBKFileNameBtn;
+  QLineEdit* FRestoreSourceFolderEdit;
+  QPushButton* FRestoreSourceFolderBtn;
+  QLineEdit* FRestoreDestFolderEdit;
+  QPushButton* FRestoreDestFolderBtn;
+  QCheckBox* FNewCheck;
+  QCheckBox* FOverrideHistoryCheck;
+  QCheckBox* FAllDeleteCheck;
+  QPushButton* FRestoreBtn;
+  QLabel* FStateLabel;
+  QProgressBar* FProgressBar;
+  QPushButton* FStopBtn;
+  QTimer FTimer;
+  TBackgroundRestore FRun;
+  bool FIsACLCopy = false;
+};
+
+// Runs the window program (the command line carries no restore).
+int RunKivRestoreWindow(int& argc, char** argv, bool isACLCopy);
+
+}  // namespace kiv

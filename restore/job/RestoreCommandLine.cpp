@@ -1,0 +1,126 @@
+#include "restore/job/RestoreCommandLine.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "automation/CommandLine.h"
+#include "platform/KivError.h"
+#include "platform/TextCodec.h"
+#include "restore/job/RestoreFormModel.h"
+
+namespace kiv {
+
+namespace {
+
+std::string Upper(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return text;
+}
+
+// The entries of the settings file to restore: all, or those titled Title.
+std::unique_ptr<TBackupInfoList> ChosenEntries(const TRestoreCommand& command, TFileSystem& fs) {
+  auto entries = ReadRestoreEntries(command.SettingsFile, fs);
+  if (!command.Title) return entries;
+  auto chosen = std::make_unique<TBackupInfoList>();
+  while (entries->Count() > 0) {
+    std::unique_ptr<TBackupInfo> entry = entries->Extract(0);
+    if (entry->Title == *command.Title) chosen->Add(std::move(entry));
+  }
+  if (chosen->Count() == 0) throw TKivError("エントリが見つかりません: " + *command.Title);
+  return chosen;
+}
+
+}  // namespace
+
+TRestoreCommand ParseRestoreCommandLine(const std::vector<std::string>& arguments) {
+  TRestoreCommand command;
+  for (const std::string& argument : arguments) {
+    if (!IsCommandLineOption(argument)) {
+      command.Unknown.push_back(argument);
+      continue;
+    }
+    const std::string body = argument.substr(1);
+    const size_t colon = body.find(':');
+    const std::string name = Upper(body.substr(0, colon));
+    const std::string value = colon == std::string::npos ? std::string() : body.substr(colon + 1);
+    const bool hasValue = colon != std::string::npos;
+    if (name == "RESTORE" && hasValue) {
+      command.SettingsFile = value;
+    } else if (name == "TITLE" && hasValue) {
+      command.Title = value;
+    } else if (name == "SOURCE" && hasValue) {
+      command.Source = value;
+    } else if (name == "DEST" && hasValue) {
+      command.Dest = value;
+    } else if (name == "ALWAYS" && !hasValue) {
+      command.Conditions.IsNewOnly = false;
+    } else if (name == "COPYHISTORY" && !hasValue) {
+      command.Conditions.IsCopyHistory = true;
+    } else if (name == "ALLDELETE" && !hasValue) {
+      command.Conditions.IsAllDelete = true;
+    } else if (name == "KEYSTDIN" && !hasValue) {
+      command.IsKeyStdin = true;
+    } else if (name.rfind("ACLCOPY", 0) == 0) {
+      command.IsACLCopy = true;
+    } else {
+      command.Unknown.push_back(argument);
+    }
+  }
+  return command;
+}
+
+int RunRestoreCommandLine(const TRestoreCommand& command, const TRestoreCommandServices& services) {
+  const auto notice = [&](const std::string& line) { services.Notice("KivRestore: " + line); };
+  for (const std::string& argument : command.Unknown) {
+    notice("不明な引数です: " + argument);
+  }
+  const bool isFolders = !command.Source.empty() || !command.Dest.empty();
+  if (!command.Unknown.empty() || (isFolders && !command.SettingsFile.empty()) ||
+      (isFolders && (command.Source.empty() || command.Dest.empty())) ||
+      (isFolders && command.Title)) {
+    notice("使い方: KivRestore -RESTORE:設定ファイル.lbk [-TITLE:タイトル] [-ALWAYS] [-COPYHISTORY] "
+           "[-ALLDELETE] [-KEYSTDIN]  または  KivRestore -SOURCE:リストア元 -DEST:リストア先 [...]");
+    return kRestoreExitCannotStart;
+  }
+  if (command.IsACLCopy) notice("オプション「ACLCOPY」はこの版ではまだ使用できないため無視します");
+
+  TFileSystem& fs = *services.FileSystem;
+  TRestoreResult result;
+  try {
+    TRestoreJob job(fs, *services.Volumes);
+    job.SetConditions(command.Conditions);
+    job.SetProgress(services.Progress);
+    job.SetWorkDir(services.WorkDir);
+    job.SetHomeFolder(services.HomeFolder);
+    if (command.IsKeyStdin) {
+      const std::optional<std::string> key = services.ReadLine();
+      if (!key || !IsValidUtf8(*key)) throw TKivError(kRestoreKeyMissingMessage);
+      // The same typed key serves both stages, as a person typing it twice would.
+      job.SetCopyKey(*key);
+      job.SetArchiveKey(*key);
+    }
+    if (isFolders) {
+      result = job.RestoreFolders(command.Source, command.Dest);
+    } else {
+      result = job.RestoreEntries(*ChosenEntries(command, fs));
+    }
+  } catch (const TKivError& error) {
+    notice(error.what());
+    return kRestoreExitCannotStart;
+  }
+  for (const std::string& line : result.Messages) notice(line);
+  for (const std::string& line : result.ErrorFiles) {
+    const size_t tab = line.find('\t');
+    notice("リストアに失敗したファイル: " + line.substr(tab + 1) + " (" + line.substr(0, tab) + ")");
+  }
+  if (result.IsStop) notice("中止しました");
+  if (result.IsSuccess()) {
+    notice(std::string(kRestoreFinishedMessage) + " (" + std::to_string(result.CopyCount) +
+           " ファイル, " + std::to_string(result.UnpackCount) + " 圧縮ファイル)");
+    return kRestoreExitSuccess;
+  }
+  return result.StartedCount == 0 && !result.IsStop ? kRestoreExitCannotStart : kRestoreExitFailed;
+}
+
+}  // namespace kiv
