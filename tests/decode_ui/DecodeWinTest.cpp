@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <cstdlib>
 #include <filesystem>
 
@@ -29,7 +30,12 @@ TModalAnswers::TAnswer ChooseFile(const std::string& path) {
   return [path](QWidget* modal) {
     auto* dialog = qobject_cast<QFileDialog*>(modal);
     ASSERT_NE(dialog, nullptr);
-    dialog->selectFile(QString::fromStdString(path));
+    // The whole path into the name field: selectFile() changes the folder asynchronously,
+    // and an accept() that comes first looks for the name in the old folder, refuses it
+    // and keeps the dialog open.
+    auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(edit, nullptr);
+    edit->setText(QString::fromStdString(path));
     QMetaObject::invokeMethod(dialog, "accept");
   };
 }

@@ -110,7 +110,7 @@ class MainWinRunTest : public ::testing::Test {
 
 // The record is on disk before the result is shown: a program killed while the person
 // reads the result loses nothing.
-TEST_F(MainWinRunTest, TheLogRecordExistsWhileTheShortResultIsOpen) {
+TEST_F(MainWinRunTest, TheLogRecordExistsWhileTheResultIsOpen) {
   Open();
   FForm->Model().Environ().IsNotification = true;
   bool isLogWritten = false;
@@ -121,9 +121,9 @@ TEST_F(MainWinRunTest, TheLogRecordExistsWhileTheShortResultIsOpen) {
   });
   FForm->Action("BackupStartItem")->trigger();
   ASSERT_NE(FForm->ProgressForm(), nullptr);
-  EXPECT_EQ(FForm->ProgressForm()->windowTitle(), QStringLiteral("コピー中"));
+  EXPECT_TRUE(FForm->ProgressForm()->windowTitle().startsWith(QStringLiteral("コピー中")));
   ASSERT_TRUE(WaitForRunEnd());
-  EXPECT_EQ(answers.Seen(), (std::vector<std::string>{"SimpleResultDialog バックアップ結果"}));
+  EXPECT_EQ(answers.Seen(), (std::vector<std::string>{"BackupResultForm バックアップ結果"}));
   EXPECT_TRUE(isLogWritten);
   EXPECT_EQ(ReadBytes(Dest() + "/a.txt"), "alpha");
   EXPECT_EQ(FForm->ProgressForm(), nullptr);
@@ -197,7 +197,7 @@ TEST_F(MainWinRunTest, PauseHoldsTheRunAndTheListStaysLocked) {
 
   Click("HaltBtn");
   ASSERT_TRUE(WaitForRunEnd());
-  EXPECT_EQ(answers.Seen(), (std::vector<std::string>{"SimpleResultDialog バックアップ結果"}));
+  EXPECT_EQ(answers.Seen(), (std::vector<std::string>{"BackupResultForm バックアップ結果"}));
   EXPECT_EQ(ReadBytes(Dest() + "/a.txt"), "alpha");
 }
 
@@ -228,12 +228,12 @@ TEST_F(MainWinRunTest, QuestionsOfTheRunAreAnsweredThroughTheWindow) {
       {.Name = "overwrite: no",
        .Change = [](TBackupInfo& info) { info.IsOverrideWarning = true; },
        .Answers = {Press(QMessageBox::No), Reject()},
-       .Seen = {"OverwriteBox 警告", "SimpleResultDialog バックアップ結果"},
+       .Seen = {"OverwriteBox 警告", "BackupResultForm バックアップ結果"},
        .DestA = "old"},
       {.Name = "overwrite: yes to all",
        .Change = [](TBackupInfo& info) { info.IsOverrideWarning = true; },
        .Answers = {Press(QMessageBox::YesToAll), Reject()},
-       .Seen = {"OverwriteBox 警告", "SimpleResultDialog バックアップ結果"},
+       .Seen = {"OverwriteBox 警告", "BackupResultForm バックアップ結果"},
        .DestA = "alpha"},
       {.Name = "key cancelled",
        .Change = [](TBackupInfo& info) { info.IsCipher = true; },

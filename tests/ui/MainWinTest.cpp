@@ -344,7 +344,7 @@ TEST_F(MainWinTest, ARunWorksOnItsThreadWhileTheListStaysLocked) {
     QThread::msleep(5);
   }
   ASSERT_TRUE(answers.IsDone());
-  EXPECT_EQ(answers.Seen(), (std::vector<std::string>{"SimpleResultDialog バックアップ結果"}));
+  EXPECT_EQ(answers.Seen(), (std::vector<std::string>{"BackupResultForm バックアップ結果"}));
   EXPECT_FALSE(FForm->Model().Backuping());
   EXPECT_TRUE(FForm->Action("AddItem")->isEnabled());
   EXPECT_EQ(ReadBytes(dest + "/a.txt"), "alpha");
