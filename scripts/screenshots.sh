@@ -13,68 +13,50 @@ fc-list :lang=ja family | grep -q "Noto Sans CJK JP" || {
 }
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
-for scale in 1 2; do
-  rm -rf "$home"/*
+# shot SCALE OUTPUT PROGRAM ARGS...: runs the drawing program with fresh settings, data and
+# caches in the temporary HOME (other files there, such as the decode sample, stay).
+shot() {
+  local scale=$1 output=$2
+  shift 2
+  rm -rf "$home"/.config "$home"/.local "$home"/.cache
   HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share \
     XDG_CACHE_HOME=$home/.cache XDG_RUNTIME_DIR=$home \
     QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=$scale LANG=ja_JP.UTF-8 \
-    "$build/kivscreenshot" "$root/docs/mainwindow-$((scale * 100)).png" \
-    "$root/examples/example.lbk"
-  echo "docs/mainwindow-$((scale * 100)).png"
+    "$@"
+  echo "docs/$(basename "$output")"
+}
+for scale in 1 2; do
+  out=$root/docs/mainwindow-$((scale * 100)).png
+  shot "$scale" "$out" "$build/kivscreenshot" "$out" "$root/examples/example.lbk"
 done
 # The preview and the result window of a small sample run, at 100 %.
 for window in preview result; do
-  rm -rf "$home"/*
-  HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share \
-    XDG_CACHE_HOME=$home/.cache XDG_RUNTIME_DIR=$home \
-    QT_QPA_PLATFORM=offscreen LANG=ja_JP.UTF-8 \
-    "$build/kivscreenshot" -$window "$root/docs/$window-window.png"
-  echo "docs/$window-window.png"
+  shot 1 "$root/docs/$window-window.png" "$build/kivscreenshot" -$window "$root/docs/$window-window.png"
 done
 # The environment and function-selection dialogs, at 100 %.
 for dialog in environ functions; do
-  rm -rf "$home"/*
-  HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share \
-    XDG_CACHE_HOME=$home/.cache XDG_RUNTIME_DIR=$home \
-    QT_QPA_PLATFORM=offscreen LANG=ja_JP.UTF-8 \
-    "$build/kivscreenshot" "--$dialog" "$root/docs/$dialog-dialog.png"
-  echo "docs/$dialog-dialog.png"
+  shot 1 "$root/docs/$dialog-dialog.png" "$build/kivscreenshot" "--$dialog" "$root/docs/$dialog-dialog.png"
 done
 # The entry dialogs over the example's first entry, at 100 %.
 for dialog in backupset backupdetails backupfile; do
-  rm -rf "$home"/*
-  HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share \
-    XDG_CACHE_HOME=$home/.cache XDG_RUNTIME_DIR=$home \
-    QT_QPA_PLATFORM=offscreen LANG=ja_JP.UTF-8 \
-    "$build/kivscreenshot" -dialog=$dialog "$root/docs/$dialog.png" "$root/examples/example.lbk"
-  echo "docs/$dialog.png"
+  shot 1 "$root/docs/$dialog.png" "$build/kivscreenshot" -dialog=$dialog "$root/docs/$dialog.png" \
+    "$root/examples/example.lbk"
+done
+# The windows of a visible run, at 100 %.
+for window in progress simpleresult; do
+  shot 1 "$root/docs/$window-100.png" "$build/kivscreenshot" "--$window" "$root/docs/$window-100.png"
 done
 # KivDecode's window over a destination that holds a few decoded files and a folder.
 decoded=$home/復号先
 for scale in 1 2; do
-  rm -rf "$home"/.config "$decoded"
+  rm -rf "$decoded"
   mkdir -p "$decoded/写真 2024"
   printf 'x' >"$decoded/見積書.xlsx"
   printf 'x' >"$decoded/議事録.docx"
   printf 'x' >"$decoded/notes.txt"
-  HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share \
-    XDG_CACHE_HOME=$home/.cache XDG_RUNTIME_DIR=$home \
-    QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=$scale LANG=ja_JP.UTF-8 \
-    "$build/kivdecodeshot" "$root/docs/decodewindow-$((scale * 100)).png" "$decoded"
-  echo "docs/decodewindow-$((scale * 100)).png"
-done
-# The windows of a visible run, at 100 %.
-for window in progress simpleresult; do
-  rm -rf "$home"/*
-  HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share \
-    XDG_CACHE_HOME=$home/.cache XDG_RUNTIME_DIR=$home \
-    QT_QPA_PLATFORM=offscreen LANG=ja_JP.UTF-8 \
-    "$build/kivscreenshot" "--$window" "$root/docs/$window-100.png"
-  echo "docs/$window-100.png"
+  out=$root/docs/decodewindow-$((scale * 100)).png
+  shot "$scale" "$out" "$build/kivdecodeshot" "$out" "$decoded"
 done
 # KivRestore's window, with a settings file chosen.
-rm -rf "$home"/*
-HOME=$home XDG_CONFIG_HOME=$home/.config XDG_CACHE_HOME=$home/.cache XDG_RUNTIME_DIR=$home \
-  QT_QPA_PLATFORM=offscreen LANG=ja_JP.UTF-8 \
-  "$build/kivrestoreshot" "$root/docs/restore-window.png" "/home/user/バックアップ.lbk"
-echo "docs/restore-window.png"
+shot 1 "$root/docs/restore-window.png" "$build/kivrestoreshot" "$root/docs/restore-window.png" \
+  "/home/user/バックアップ.lbk"

@@ -46,6 +46,21 @@
 
 namespace {
 
+// Shows Window, saves it as a PNG once drawn and ends the program's event loop.
+int ShowAndSave(QApplication& application, QWidget& window, const QString& output) {
+  window.show();
+  QTimer::singleShot(300, [&] {
+    const bool isSaved = window.grab().save(output, "PNG");
+    if (!isSaved) std::cerr << "kivscreenshot: cannot write " << output.toStdString() << "\n";
+    application.exit(isSaved ? 0 : 1);
+  });
+  return application.exec();
+}
+
+}  // namespace
+
+namespace {
+
 // Draws a dialog over an environment in which a user has switched a few things on.
 int DrawDialog(int argc, char** argv, const std::string& which, const QString& output) {
   kiv::TKivApplication application(argc, argv, QStringLiteral("KivBackup"));
@@ -67,13 +82,7 @@ int DrawDialog(int argc, char** argv, const std::string& which, const QString& o
   } else {
     dialog = std::make_unique<kiv::TFunctionSelectDialog>(nullptr, environ);
   }
-  dialog->show();
-  QTimer::singleShot(300, [&] {
-    const bool isSaved = dialog->grab().save(output, "PNG");
-    if (!isSaved) std::cerr << "kivscreenshot: cannot write " << output.toStdString() << "\n";
-    application.exit(isSaved ? 0 : 1);
-  });
-  return application.exec();
+  return ShowAndSave(application, *dialog, output);
 }
 
 }  // namespace
@@ -196,13 +205,7 @@ int DrawEntryDialog(QApplication& application, const std::string& name, const QS
     std::cerr << "kivscreenshot: unknown dialog " << name << "\n";
     return 2;
   }
-  dialog->show();
-  QTimer::singleShot(300, [&] {
-    const bool isSaved = dialog->grab().save(output, "PNG");
-    if (!isSaved) std::cerr << "kivscreenshot: cannot write " << output.toStdString() << "\n";
-    application.exit(isSaved ? 0 : 1);
-  });
-  return application.exec();
+  return ShowAndSave(application, *dialog, output);
 }
 
 }  // namespace
@@ -227,13 +230,7 @@ int DrawRunWindow(int argc, char** argv) {
   result.SetBackupTime((3 * 60 + 25) / 86400.0);
   result.SetIsMirroringView(true);
   QWidget* window = kind == "--progress" ? static_cast<QWidget*>(&progressForm) : &result;
-  window->show();
-  QTimer::singleShot(300, [&] {
-    const bool isSaved = window->grab().save(output, "PNG");
-    if (!isSaved) std::cerr << "kivscreenshot: cannot write " << argv[2] << "\n";
-    application.exit(isSaved ? 0 : 1);
-  });
-  return application.exec();
+  return ShowAndSave(application, *window, output);
 }
 
 }  // namespace
