@@ -12,7 +12,6 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -23,7 +22,9 @@
 #include "restore/RestoreSelectDlg.h"
 #include "ui/app/DialogButtons.h"
 #include "ui/app/KivApplication.h"
+#include "ui/app/CipherKeyDlg.h"
 #include "ui/app/MessageBox.h"
+#include "ui/app/ProgressBarWin.h"
 #include "ui/app/RunCommand.h"
 
 // The icon lives in the library's resources; a static library needs them pulled in.
@@ -32,27 +33,6 @@ static void InitKivRestoreResources() { Q_INIT_RESOURCE(KivRestore); }
 namespace kiv {
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-
-// The key question: a masked edit "Edit" labelled "暗号キー(&K)". False when cancelled.
-bool AskCipherKey(QWidget* parent, std::string& key) {
-  QDialog dialog(parent);
-  dialog.setObjectName(QStringLiteral("CipherKeyDlg"));
-  dialog.setWindowTitle(QStringLiteral("暗号キー入力"));
-  auto* label = new QLabel(QStringLiteral("暗号キー(&K)"), &dialog);
-  auto* edit = new QLineEdit(&dialog);
-  edit->setObjectName(QStringLiteral("Edit"));
-  edit->setEchoMode(QLineEdit::Password);
-  label->setBuddy(edit);
-  auto* layout = new QVBoxLayout(&dialog);
-  layout->addWidget(label);
-  layout->addWidget(edit);
-  layout->addWidget(CreateOkCancelButtons(&dialog));
-  if (dialog.exec() != QDialog::Accepted) return false;
-  key = edit->text().toStdString();
-  return true;
-}
 
 // A label, an edit (the label's buddy) and a browse button, named after their role.
 QLineEdit* AddPathRow(QGridLayout* grid, int row, const QString& name, const QString& caption,
@@ -117,15 +97,6 @@ TRestoreMainForm::TRestoreMainForm(QWidget* parent) : QWidget(parent) {
   QFont bold = FRestoreBtn->font();
   bold.setBold(true);
   FRestoreBtn->setFont(bold);
-  FStateLabel = new QLabel(page);
-  FStateLabel->setObjectName(QStringLiteral("StateLabel"));
-  FProgressBar = new QProgressBar(page);
-  FProgressBar->setObjectName(QStringLiteral("ProgressBar"));
-  FStopBtn = new QPushButton(QStringLiteral("中止"), page);
-  FStopBtn->setObjectName(QStringLiteral("StopBtn"));
-  auto* progressRow = new QHBoxLayout;
-  progressRow->addWidget(FProgressBar, 1);
-  progressRow->addWidget(FStopBtn);
   auto* buttonRow = new QHBoxLayout;
   buttonRow->addStretch(1);
   buttonRow->addWidget(FRestoreBtn);
@@ -133,8 +104,6 @@ TRestoreMainForm::TRestoreMainForm(QWidget* parent) : QWidget(parent) {
   auto* pageLayout = new QVBoxLayout(page);
   pageLayout->addWidget(where);
   pageLayout->addWidget(conditions);
-  pageLayout->addWidget(FStateLabel);
-  pageLayout->addLayout(progressRow);
   pageLayout->addLayout(buttonRow);
   tabs->addTab(page, QStringLiteral("リストア"));
 
@@ -161,7 +130,6 @@ TRestoreMainForm::TRestoreMainForm(QWidget* parent) : QWidget(parent) {
     BrowseFolder(FRestoreDestFolderEdit, QStringLiteral("リストア先フォルダ選択"));
   });
   connect(FRestoreBtn, &QPushButton::clicked, this, [this] { Restore(); });
-  connect(FStopBtn, &QPushButton::clicked, this, [this] { FRun.RequestStop(); });
   FTimer.setInterval(100);
   connect(&FTimer, &QTimer::timeout, this, [this] { Poll(); });
   UpdateEnabled();
@@ -209,10 +177,16 @@ void TRestoreMainForm::BrowseFolder(QLineEdit* edit, const QString& caption) {
 
 void TRestoreMainForm::SetRestoring(bool restoring) {
   FRestoreBtn->setEnabled(!restoring);
-  FStateLabel->setVisible(restoring);
-  FProgressBar->setVisible(restoring);
-  FStopBtn->setVisible(restoring);
-  if (!restoring) FStateLabel->clear();
+  if (restoring && FRun.Progress() != nullptr) {
+    // The progress window of the backup program's runs: state line, bar, stop and pause.
+    FProgressForm = new TProgressBarForm(*FRun.Progress(), this);
+    FProgressForm->setWindowTitle(QStringLiteral("リストア中"));
+    FProgressForm->show();
+  } else if (!restoring && FProgressForm != nullptr) {
+    FProgressForm->hide();
+    FProgressForm->deleteLater();
+    FProgressForm = nullptr;
+  }
 }
 
 void TRestoreMainForm::Restore() {
@@ -238,14 +212,13 @@ void TRestoreMainForm::Restore() {
         KeepCheckedEntries(*entries, select.Checked());
       }
       // The copy and the zip entries each get their own key: they may differ.
-      std::string key;
       if (NeedsCopyKey(*entries)) {
-        if (!AskCipherKey(this, key)) throw TKivError(kRestoreKeyMissingMessage);
-        copyKey = key;
+        copyKey = AskCipherKey(this);
+        if (!copyKey) throw TKivError(kRestoreKeyMissingMessage);
       }
       if (NeedsArchiveKey(*entries)) {
-        if (!AskCipherKey(this, key)) throw TKivError(kRestoreKeyMissingMessage);
-        archiveKey = key;
+        archiveKey = AskCipherKey(this);
+        if (!archiveKey) throw TKivError(kRestoreKeyMissingMessage);
       }
     }
     if (FIsACLCopy) {
@@ -266,15 +239,8 @@ void TRestoreMainForm::Restore() {
 }
 
 void TRestoreMainForm::Poll() {
-  const TBackgroundRestore::TSnapshot snapshot = FRun.Snapshot();
-  FStateLabel->setText(Q(snapshot.Caption + "  " + snapshot.Text));
-  if (snapshot.Percent < 0) {
-    FProgressBar->setRange(0, 0);
-  } else {
-    FProgressBar->setRange(0, 100);
-    FProgressBar->setValue(snapshot.Percent);
-  }
-  if (!snapshot.IsDone) return;
+  // The progress window polls the progress itself; this timer only waits for the end.
+  if (!FRun.Snapshot().IsDone) return;
   FTimer.stop();
   std::string error;
   const TRestoreResult result = FRun.Finish(error);

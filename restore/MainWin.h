@@ -4,6 +4,7 @@
 // a timer polls; the questions (entries, keys) are asked before it starts. The rules of
 // the form live in restore/job/RestoreFormModel.
 
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <memory>
@@ -14,11 +15,12 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
-class QProgressBar;
 class QPushButton;
 class QRadioButton;
 
 namespace kiv {
+
+class TProgressBarForm;
 
 class TRestoreMainForm : public QWidget {
   Q_OBJECT
@@ -56,9 +58,7 @@ class TRestoreMainForm : public QWidget {
   QCheckBox* FOverrideHistoryCheck;
   QCheckBox* FAllDeleteCheck;
   QPushButton* FRestoreBtn;
-  QLabel* FStateLabel;
-  QProgressBar* FProgressBar;
-  QPushButton* FStopBtn;
+  QPointer<TProgressBarForm> FProgressForm;
   QTimer FTimer;
   TBackgroundRestore FRun;
   bool FIsACLCopy = false;

@@ -1,20 +1,8 @@
 #include "restore/job/BackgroundRestore.h"
 
-#include <algorithm>
-
 #include "platform/KivError.h"
 
 namespace kiv {
-
-void TBackgroundRestore::TPolled::SetCaption(const std::string& caption) {
-  std::lock_guard<std::mutex> lock(FMutex);
-  FCaption = caption;
-}
-
-void TBackgroundRestore::TPolled::SetText(const std::string& text) {
-  std::lock_guard<std::mutex> lock(FMutex);
-  FText = text;
-}
 
 TBackgroundRestore::~TBackgroundRestore() {
   if (FThread.joinable()) {
@@ -26,7 +14,7 @@ TBackgroundRestore::~TBackgroundRestore() {
 void TBackgroundRestore::Start(TWork work) {
   if (IsRunning()) throw TKivError("リストア中です");
   if (FThread.joinable()) FThread.join();
-  FProgress = std::make_unique<TPolled>();
+  FProgress = std::make_unique<TPolledProgress>();
   FResult = TRestoreResult();
   FError.clear();
   FDone = false;
@@ -44,16 +32,10 @@ TBackgroundRestore::TSnapshot TBackgroundRestore::Snapshot() const {
   TSnapshot snapshot;
   if (!FProgress) return snapshot;
   snapshot.IsDone = FDone.load();
-  const int64_t max = FProgress->FMax.load();
-  const int64_t done = FProgress->FPosition.load() + FProgress->FFileBytes.load();
-  if (FProgress->FIsMarquee.load() || max <= 0) {
-    snapshot.Percent = FProgress->FIsMarquee.load() ? -1 : 0;
-  } else {
-    snapshot.Percent = static_cast<int>(std::clamp<int64_t>(done * 100 / max, 0, 100));
-  }
-  std::lock_guard<std::mutex> lock(FProgress->FMutex);
-  snapshot.Caption = FProgress->FCaption;
-  snapshot.Text = FProgress->FText;
+  const TPolledProgress::TState state = FProgress->State();
+  snapshot.Percent = state.IsMarquee ? -1 : state.Percent();
+  snapshot.Caption = state.Caption;
+  snapshot.Text = state.Text;
   return snapshot;
 }
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "engine/records/Progress.h"
+#include "engine/records/PolledProgress.h"
 #include "restore/job/RestoreJob.h"
 
 namespace kiv {
@@ -37,30 +37,15 @@ class TBackgroundRestore {
   bool IsRunning() const { return FThread.joinable() && !FDone.load(); }
   TSnapshot Snapshot() const;
   void RequestStop();
+  // The progress the progress window polls; valid from Start() until the next Start().
+  TPolledProgress* Progress() const { return FProgress.get(); }
   // After Snapshot().IsDone: waits for the thread; gives the result, and in Error the
   // message of an error that ended the work (empty when none).
   TRestoreResult Finish(std::string& error);
 
  private:
-  class TPolled : public TProgress {
-   public:
-    void SetMax(int64_t max) override { FMax = max; }
-    void SetPosition(int64_t position) override { FPosition = position; }
-    void AddFileSize(int64_t bytes) override { FFileBytes = bytes; }
-    void SetMarquee(bool marquee) override { FIsMarquee = marquee; }
-    void SetCaption(const std::string& caption) override;
-    void SetText(const std::string& text) override;
-
-    std::atomic<int64_t> FMax{0};
-    std::atomic<int64_t> FPosition{0};
-    std::atomic<int64_t> FFileBytes{0};
-    std::atomic<bool> FIsMarquee{false};
-    mutable std::mutex FMutex;
-    std::string FCaption;
-    std::string FText;
-  };
-
-  std::unique_ptr<TPolled> FProgress;
+  // One per restore: a stop asked of one never reaches the next.
+  std::unique_ptr<TPolledProgress> FProgress;
   TRestoreResult FResult;
   std::string FError;
   std::atomic<bool> FDone{false};

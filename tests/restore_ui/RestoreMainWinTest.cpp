@@ -135,7 +135,7 @@ TEST(RestoreMainWinTest, CancelledSelectionEndsQuietlyAndAKeyIsAskedForEncrypted
     window.Restore();
     WaitFor(answers, window);
     EXPECT_EQ(answers.Seen(), (std::vector<std::string>{"ConfirmBox 確認", "RestoreSelectDlg リストア選択",
-                                                        "CipherKeyDlg 暗号キー入力", "ErrorBox エラー"}));
+                                                        "CipherKeyDialog 暗号キー入力", "ErrorBox エラー"}));
   }
 }
 
