@@ -98,7 +98,16 @@ class TArchiveFile::TReader {
     archive_read_set_read_callback(FArchive, &TReader::Read);
     archive_read_set_seek_callback(FArchive, &TReader::Seek);
     archive_read_set_skip_callback(FArchive, &TReader::Skip);
-    if (archive_read_open1(FArchive) != ARCHIVE_OK) Fail(path);
+    if (archive_read_open1(FArchive) != ARCHIVE_OK) {
+      // A constructor that throws runs no destructor: free the reader here.
+      try {
+        Fail(path);
+      } catch (...) {
+        archive_read_free(FArchive);
+        FArchive = nullptr;
+        throw;
+      }
+    }
     FPath = path;
   }
   ~TReader() {
