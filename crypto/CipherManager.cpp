@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <cstring>
 #include <istream>
 #include <optional>
 #include <ostream>
@@ -270,6 +271,34 @@ void TCipherManager::EncodeFile(const std::string& source, const std::string& de
 void TCipherManager::DecodeFile(const std::string& source, const std::string& dest,
                                 int* metadataError) {
   TransformFile(source, dest, false, metadataError);
+}
+
+bool TCipherManager::DecodesTo(const std::string& source, const std::string& plain) {
+  struct TMismatch {};
+  TChain chain = StartChain(false);
+  TCipherFile input(FFs, source, TCipherFileMode::cfRead);
+  TCipherFile original(FFs, plain, TCipherFileMode::cfRead);
+  const int64_t total = input.Size();
+  if (total != original.Size()) return false;
+  std::vector<char> expected(static_cast<size_t>(std::min<int64_t>(total, kChunkSize)));
+  try {
+    Pump(chain, total,
+         [&](int64_t offset, char* buffer, size_t count) { return input.ReadAt(offset, buffer, count); },
+         [&](int64_t offset, const char* buffer, size_t count) {
+           if (original.ReadAt(offset, expected.data(), count) != count ||
+               std::memcmp(buffer, expected.data(), count) != 0) {
+             throw TMismatch();
+           }
+         });
+  } catch (const TMismatch&) {
+    ResetProgressAfterFailure();
+    return false;
+  } catch (...) {
+    ResetProgressAfterFailure();
+    throw;
+  }
+  Progress(0, 0);
+  return true;
 }
 
 void TCipherManager::EncodeStream(std::istream& source, std::ostream& dest, int64_t dataSize) {

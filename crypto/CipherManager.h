@@ -94,6 +94,13 @@ class TCipherManager {
   void DecodeFile(const std::string& source, const std::string& dest,
                   int* metadataError = nullptr);
 
+  // Whether Source decrypts into exactly the bytes of Plain. The format has no check of its
+  // own, so this is the only way to tell a wrong key from the right one: decrypt a backup
+  // whose original still exists and compare. False when the sizes differ or at the first
+  // chunk that differs (the rest is not read). Throws TSystemError when either file cannot
+  // be read, TKivError as DecodeFile.
+  bool DecodesTo(const std::string& source, const std::string& plain);
+
   // Transforms DataSize bytes from Source's read position to Dest's write position. A
   // negative DataSize means the whole of Source from offset 0 (Source must then be
   // seekable). Throws TSystemError "File Read Error" when Source ends early or fails and

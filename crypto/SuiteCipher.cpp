@@ -47,6 +47,16 @@ void CipherDecodeFileToPrivate(const std::string& source, const std::string& des
   manager->DecodeFile(source, dest);
 }
 
+bool IsKeyProvenBy(const std::string& encrypted, const std::string& original,
+                   const std::string& key, TFileSystem& fileSystem) {
+  TFileStat stat;
+  if (fileSystem.Stat(original, stat) != 0 || stat.Type != TFileType::ftFile ||
+      stat.Size < kKeyProofMinimumSize) {
+    return false;
+  }
+  return CreateCipherManager(key, fileSystem)->DecodesTo(encrypted, original);
+}
+
 std::string CipherEncodeString(const std::string& text, const std::string& key) {
   if (text.empty()) return std::string();
   return CreateCipherManager(key)->EncodeString(Utf8ToCp932(text));

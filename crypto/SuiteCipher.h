@@ -27,6 +27,15 @@ void CipherDecodeFileToPrivate(const std::string& source, const std::string& des
                                const std::string& key,
                                TFileSystem& fileSystem = TFileSystem::Default());
 
+// Whether Key (UTF-8) decrypts Encrypted into exactly the bytes of Original, an original
+// that still exists: the proof a restore or decode needs before it replaces or deletes
+// anything with decrypted data. A file shorter than kKeyProofMinimumSize proves nothing
+// (a wrong key matches a few bytes by chance): false. Throws TSystemError when either
+// file cannot be read.
+inline constexpr int64_t kKeyProofMinimumSize = 8;
+bool IsKeyProvenBy(const std::string& encrypted, const std::string& original,
+                   const std::string& key, TFileSystem& fileSystem = TFileSystem::Default());
+
 // Text <-> Base64 of its encrypted CP932 bytes. Empty stays empty.
 std::string CipherEncodeString(const std::string& text, const std::string& key);
 std::string CipherDecodeString(const std::string& base64, const std::string& key);

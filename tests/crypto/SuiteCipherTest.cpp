@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -86,6 +87,49 @@ TEST(SuiteCipherTest, FilesRoundTrip) {
   // A wrong key is not detected: it silently gives other bytes of the same length.
   EXPECT_EQ(read(folder + "/wrong").size(), plain.size());
   EXPECT_TRUE(read(folder + "/wrong") != plain);
+  fs::remove_all(folder);
+}
+
+// The key proof: only the right key over an original that still exists and is long
+// enough to rule out chance proves anything.
+TEST(SuiteCipherTest, KeyIsProvenOnlyByTheRightKeyOverAnIntactOriginal) {
+  char pattern[] = "/tmp/kivkeyproof.XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string folder = pattern;
+  const auto write = [&](const std::string& name, const std::string& bytes) {
+    std::ofstream(folder + "/" + name, std::ios::binary) << bytes;
+  };
+  std::string big(200000, '\0');  // several chunks, differing only in the last one below
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 13 + i / 700);
+  write("big", big);
+  CipherEncodeFile(folder + "/big", folder + "/big.enc", "鍵");
+  std::string edited = big;
+  edited.back() ^= 1;
+  write("edited", edited);
+  write("short", "1234567");
+  CipherEncodeFile(folder + "/short", folder + "/short.enc", "鍵");
+  write("empty", "");
+  CipherEncodeFile(folder + "/empty", folder + "/empty.enc", "鍵");
+  ASSERT_EQ(symlink((folder + "/big").c_str(), (folder + "/link").c_str()), 0);
+
+  struct TCase {
+    const char* Encrypted;
+    const char* Original;
+    const char* Key;
+    bool Proven;
+  };
+  for (const TCase& c : {TCase{"big.enc", "big", "鍵", true},
+                         TCase{"big.enc", "big", "鍵2", false},      // one letter off
+                         TCase{"big.enc", "edited", "鍵", false},    // last byte differs
+                         TCase{"big.enc", "short", "鍵", false},     // other size
+                         TCase{"short.enc", "short", "鍵", false},   // too short to tell
+                         TCase{"empty.enc", "empty", "鍵", false},
+                         TCase{"big.enc", "link", "鍵", false},      // a link is no original
+                         TCase{"big.enc", "missing", "鍵", false}}) {
+    SCOPED_TRACE(std::string(c.Encrypted) + " / " + c.Original + " / " + c.Key);
+    EXPECT_EQ(IsKeyProvenBy(folder + "/" + c.Encrypted, folder + "/" + c.Original, c.Key),
+              c.Proven);
+  }
   fs::remove_all(folder);
 }
 
