@@ -153,10 +153,11 @@ TVolumes& TVolumes::Default() {
 }
 
 TLinuxVolumes::TLinuxVolumes(std::string mountInfoPath, std::string byLabelFolder,
-                             std::vector<std::string> removableRoots)
+                             std::vector<std::string> removableRoots, std::string fstabPath)
     : FMountInfoPath(std::move(mountInfoPath)),
       FByLabelFolder(std::move(byLabelFolder)),
-      FRemovableRoots(std::move(removableRoots)) {}
+      FRemovableRoots(std::move(removableRoots)),
+      FFstabPath(std::move(fstabPath)) {}
 
 std::vector<TMountInfo> TLinuxVolumes::Mounts() {
   std::vector<TMountInfo> mounts;
@@ -255,6 +256,40 @@ bool TLinuxVolumes::IsOnMountedVolume(const std::string& path) {
   const std::string mountPoint = MountPointOf(path);
   for (const std::string& root : FRemovableRoots) {
     if (IsAtOrBelow(mountPoint, root)) return true;
+  }
+  return false;
+}
+
+std::vector<std::string> TLinuxVolumes::ListedMountPoints() {
+  std::vector<std::string> points;
+  std::ifstream table(FFstabPath);
+  if (!table) return points;
+  std::string line;
+  while (std::getline(table, line)) {
+    // source mount-point type options [dump [pass]]; "#" starts a comment line
+    std::stringstream stream(line);
+    std::string source, point, type;
+    if (!(stream >> source) || source[0] == '#' || !(stream >> point >> type)) continue;
+    if (type == "swap" || point.empty() || point[0] != '/') continue;
+    points.push_back(NormalizeAbsolute(UnescapeOctal(point)));
+  }
+  return points;
+}
+
+bool TLinuxVolumes::IsOnUnmountedListedVolume(const std::string& path) {
+  const std::vector<std::string> listed = ListedMountPoints();
+  if (listed.empty()) return false;
+  const std::string normalized = NormalizeAbsolute(path);
+  const std::string resolved = ResolveExisting(path);
+  const std::vector<TMountInfo> mounts = Mounts();
+  for (const std::string& point : listed) {
+    if (point == "/") continue;
+    if (!IsAtOrBelow(normalized, point) && !IsAtOrBelow(resolved, point)) continue;
+    bool isMounted = false;
+    for (const TMountInfo& mount : mounts) {
+      if (mount.MountPoint == point) isMounted = true;
+    }
+    if (!isMounted) return true;
   }
   return false;
 }

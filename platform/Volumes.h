@@ -53,6 +53,15 @@ class TVolumes {
   // mounted: writing there would fill an empty mount folder on the system disk, and
   // reading there would take the empty folder for the volume's contents.
   virtual bool IsOnMountedVolume(const std::string& path) = 0;
+
+  // True when Path is, or lies below, a mount point that the file-system table
+  // (/etc/fstab) lists, other than "/", while nothing is mounted there: a backup disk
+  // mounted at, say, /backup and unplugged leaves an empty folder of the system disk that
+  // must not pass for an empty backup. False when the table cannot be read.
+  virtual bool IsOnUnmountedListedVolume(const std::string& path) {
+    (void)path;
+    return false;
+  }
 };
 
 // The Linux implementation behind Default(): the mount table and the label folder are read
@@ -64,7 +73,8 @@ class TLinuxVolumes : public TVolumes {
   explicit TLinuxVolumes(std::string mountInfoPath = "/proc/self/mountinfo",
                          std::string byLabelFolder = "/dev/disk/by-label",
                          std::vector<std::string> removableRoots = {"/media", "/run/media",
-                                                                    "/mnt"});
+                                                                    "/mnt"},
+                         std::string fstabPath = "/etc/fstab");
   TLinuxVolumes(const TLinuxVolumes&) = delete;
   TLinuxVolumes& operator=(const TLinuxVolumes&) = delete;
 
@@ -76,6 +86,11 @@ class TLinuxVolumes : public TVolumes {
   std::string FileSystemNameOf(const std::string& path) override;
   bool DiskFreeSize(const std::string& path, int64_t& total, int64_t& free) override;
   bool IsOnMountedVolume(const std::string& path) override;
+  bool IsOnUnmountedListedVolume(const std::string& path) override;
+
+  // The mount points the file-system table lists (swap and entries that are no absolute
+  // folder left out), escapes decoded; empty when it cannot be read.
+  std::vector<std::string> ListedMountPoints();
 
  private:
   // The mount holding Path (the last mounted on the longest matching mount point);
@@ -85,6 +100,7 @@ class TLinuxVolumes : public TVolumes {
   std::string FMountInfoPath;
   std::string FByLabelFolder;
   std::vector<std::string> FRemovableRoots;
+  std::string FFstabPath;
 };
 
 // Mountinfo and udev write blanks and other bytes in names as escapes: "\040" (octal,
