@@ -133,6 +133,7 @@ void TBackup::Prepare() {
   options.Worker = FScanWorker;
   options.IsFolderLineList = FIsFolderLevel;
   options.ExclusionSourceFolder = FExclusionSourceFolder;
+  options.IsRestore = FIsRestore;
   if (!FIsFolderLevel) {
     RemoveAbandonedWorkFiles();
   }
@@ -284,7 +285,8 @@ void TBackup::CreateCopyFolders() {
     const TBackupInfo& info = *item.Info;
     std::set<std::string> created;
     // A failure shows later, as the error of each file copied into the folder.
-    MakeDestFolder(FFs, info.SourceFolder, info.DestFolder, item.Relative, &created);
+    MakeDestFolder(FFs, info.SourceFolder, info.DestFolder, item.Relative, &created,
+                   !FIsRestore);
     if (!item.IsArchive && isAttributeCopy && !created.empty()) {
       CopyFolderAttributes(info.SourceFolder, info.DestFolder, item.Relative, &created);
     }
@@ -555,7 +557,7 @@ void TBackup::CreatePlannedFolders() {
       const TBackupInfo& info = *line.BackupInfo;
       const std::string relative = RelativeToDest(line.Line, info.DestFolder);
       std::set<std::string> created;
-      MakeDestFolder(FFs, info.SourceFolder, info.DestFolder, relative, &created);
+      MakeDestFolder(FFs, info.SourceFolder, info.DestFolder, relative, &created, !FIsRestore);
       if (!created.empty()) {
         CopyFolderAttributes(info.SourceFolder, info.DestFolder, relative, nullptr);
       }

@@ -103,6 +103,10 @@ class TBackup {
   // both sides list their direct sub-folders, and a mirrored destination sub-folder that
   // the source lacks is deleted with its contents (history folders excepted).
   void SetIsFolderLevel(bool value) { FIsFolderLevel = value; }
+  // A restore: the entries copy backups back into the users' folders, where links are
+  // the users' own and stay (see RestoreLinks.h and PrepareEntry's IsRestore).
+  void SetIsRestore(bool value) { FIsRestore = value; }
+  bool IsRestore() const { return FIsRestore; }
   // Folder level: the source folder of the whole tree the entries' folders belong to, so
   // that folder exclusions are tested below it, as in a normal run. Empty: each entry's
   // SourceFolder.
@@ -245,6 +249,7 @@ class TBackup {
   TDateTime FHistoryTime = 0;
   bool FIsSilent = false;
   bool FIsFolderLevel = false;
+  bool FIsRestore = false;
   std::string FExclusionSourceFolder;
   bool FIsSyncDestinations = true;
   bool FIsFolderAttributeCopy = false;

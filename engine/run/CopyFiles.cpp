@@ -393,6 +393,13 @@ int TCopyFiles::WriteCopy(const TBackupFileInfo& record, const std::string& dest
                           TCipherManager* cipher, bool mayOpenFolder, int& metadataError) {
   const std::string source = record.FileName();
   metadataError = 0;
+  const bool isDecode =
+      record.BackupInfo != nullptr && record.BackupInfo->CipherKind == ctCipherDecode;
+  if (isDecode && record.Name() == kHistoryMarkerName) {
+    // The backup writes its history markers in plain text, also into an encrypted
+    // backup: decrypting one would garble the date that dates its folder.
+    cipher = nullptr;
+  }
   if (cipher == nullptr) {
     const TFileSystem::TCopyProgress onProgress = [this](int64_t bytesDone) {
       if (IsShown()) {
@@ -412,8 +419,6 @@ int TCopyFiles::WriteCopy(const TBackupFileInfo& record, const std::string& dest
         },
         mayOpenFolder);
   }
-  const bool isDecode =
-      record.BackupInfo != nullptr && record.BackupInfo->CipherKind == ctCipherDecode;
   return WriteThroughTemp(
       dest,
       [&](const std::string& folder, const std::string& prefix, std::string& tempPath) {

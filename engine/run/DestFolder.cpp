@@ -25,7 +25,8 @@ uint32_t SourceModeOf(TFileSystem& fs, const std::string& source) {
 uint32_t DestFolderMode(uint32_t sourceMode) { return 0700 | (sourceMode & 077); }
 
 int MakeDestFolder(TFileSystem& fs, const std::string& sourceRoot, const std::string& destRoot,
-                   std::string_view relative, std::set<std::string>* created) {
+                   std::string_view relative, std::set<std::string>* created,
+                   bool isLinkReplaced) {
   if (!fs.IsDirectory(destRoot)) {
     const int code = fs.CreateDirs(destRoot, DestFolderMode(SourceModeOf(fs, sourceRoot)));
     if (code != 0) return code;
@@ -45,6 +46,9 @@ int MakeDestFolder(TFileSystem& fs, const std::string& sourceRoot, const std::st
     TFileStat stat;
     int code = fs.Stat(dest, stat);
     if (code == 0 && stat.IsDirectory) continue;
+    if (code == 0 && stat.IsSymlink && !isLinkReplaced) {
+      return kErrorFileExists;
+    }
     if (code == 0 && stat.IsSymlink) {
       // The link goes, whatever it points at; what it points at stays untouched.
       code = fs.DeleteFile(dest);

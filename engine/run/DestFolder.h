@@ -29,7 +29,10 @@ uint32_t DestFolderMode(uint32_t sourceMode);
 // may be a link to a folder (the user's own choice of destination). Folders created are
 // added to Created when it is given. Returns 0, or the error code when something that is
 // not a folder or a link stands in the way or a folder cannot be created.
+// IsLinkReplaced false (a restore into the user's own folder): a link in the way is the
+// user's and stays; the call gives kErrorFileExists instead.
 int MakeDestFolder(TFileSystem& fs, const std::string& sourceRoot, const std::string& destRoot,
-                   std::string_view relative, std::set<std::string>* created = nullptr);
+                   std::string_view relative, std::set<std::string>* created = nullptr,
+                   bool isLinkReplaced = true);
 
 }  // namespace kiv

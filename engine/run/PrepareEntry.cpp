@@ -8,6 +8,7 @@
 #include "engine/history/OverrideHistoryFolders.h"
 #include "engine/run/CopyFiles.h"
 #include "engine/run/FolderCompare.h"
+#include "engine/run/RestoreLinks.h"
 #include "engine/scan/ThreadFolderInfo.h"
 #include "platform/KivError.h"
 #include "settings/BackupInfo.h"
@@ -113,6 +114,7 @@ void PrepareEntry(TBackupInfoAndFile& entry, TBackupPlan& plan,
   extras.Walker = options.SourceWalker;
   extras.FileSystem = options.FileSystem;
   extras.Worker = options.Worker;
+  extras.IsFollowLinks = !options.IsRestore;
   // A destination not made yet cannot be reached through a link either.
   TFileSystem& fs = options.FileSystem != nullptr ? *options.FileSystem : TFileSystem::Default();
   if (fs.CanonicalPath(info.DestFolder, extras.AvoidedFolder) != 0) {
@@ -124,7 +126,9 @@ void PrepareEntry(TBackupInfoAndFile& entry, TBackupPlan& plan,
 
   // Copying everything without mirroring needs nothing from the destination.
   const TBackupCondition& condition = info.BackupCondition;
-  if (condition.BackupType == btCondition || condition.IsMirroring) {
+  // A restore always looks at the user's folder: a link there must be seen before
+  // anything is written below it.
+  if (condition.BackupType == btCondition || condition.IsMirroring || options.IsRestore) {
     TFolderInfo destScan;
     if (SetUpDestScan(destScan, entry, options, progress)) {
       destScan.FileInfoList = &destFiles;
@@ -155,6 +159,9 @@ void PrepareEntry(TBackupInfoAndFile& entry, TBackupPlan& plan,
   sourceScan.reset();
   plan.ErrorFileList().Append(sourceErrors);
   plan.ErrorFileList().Append(destErrors);
+  if (options.IsRestore) {
+    LeaveOutBackupLinks(sourceFiles, plan.ErrorFileList());
+  }
 
   if (progress != nullptr && !options.IsSilent) {
     progress->SetCaption("チェック中...");
@@ -208,6 +215,9 @@ void PrepareEntry(TBackupInfoAndFile& entry, TBackupPlan& plan,
     return;
   }
   plan.PlanFolderCreation(entry, sourceFolders, destFolders);
+  if (options.IsRestore) {
+    KeepDestinationLinks(entry, plan, destFiles, fs);
+  }
   if (plan.IsStop()) {
     return;
   }

@@ -38,6 +38,10 @@ struct TPrepareEntryOptions {
   // The source folder of the whole tree when Entry is one folder of it (a memory-saving
   // run): folder exclusions are tested below this folder. Empty: Entry's SourceFolder.
   std::string ExclusionSourceFolder = {};
+  // A restore: the source is a backup and the destination the user's own folder. Links
+  // in the backup are never followed (each is an error record), the destination is
+  // always scanned, and a link standing in the user's folder stays (see RestoreLinks.h).
+  bool IsRestore = false;
 };
 
 // Builds the plan of Entry (whose BackupInfo has SourceFolder and DestFolder resolved,

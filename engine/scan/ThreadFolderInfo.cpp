@@ -32,6 +32,7 @@ TThreadFolderInfo::TThreadFolderInfo(std::string folderName, TFileInfoList* file
   if (extras.Walker != nullptr) FScanner.Walker = extras.Walker;
   if (extras.FileSystem != nullptr) FScanner.FileSystem = extras.FileSystem;
   FScanner.AvoidedFolder = std::move(extras.AvoidedFolder);
+  FScanner.IsFollowLinks = extras.IsFollowLinks;
   // The worker never touches a window: no progress, stop only through Terminate.
   FScanner.IsSilent = true;
   FScanner.Progress = nullptr;

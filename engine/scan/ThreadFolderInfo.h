@@ -24,6 +24,9 @@ struct TThreadFolderInfoExtras {
   std::string AvoidedFolder;
   // Runs the scan on this long-lived thread instead of a thread of its own (not owned).
   TScanWorker* Worker = nullptr;
+  // False: links are listed as link records and never entered (a restore reads a backup
+  // medium, where a planted link must not lead the copy anywhere).
+  bool IsFollowLinks = true;
 };
 
 class TThreadFolderInfo {

@@ -31,6 +31,30 @@ std::unique_ptr<TBackupInfoList> ChosenEntries(const TRestoreCommand& command, T
   return chosen;
 }
 
+// The key a folder pair is decrypted with, or none for a plain copy (see the header).
+std::optional<std::string> FolderPairKey(const TRestoreCommand& command,
+                                         const std::optional<std::string>& typedKey,
+                                         TFileSystem& fs) {
+  if (command.SettingsOfFolders.empty()) return typedKey;
+  const auto entries = ReadRestoreEntries(command.SettingsOfFolders, fs);
+  const TBackupInfo* entry = FindEntryOfBackup(*entries, command.Source, fs);
+  if (entry == nullptr) {
+    throw TKivError("設定ファイルにリストア元フォルダをバックアップ先とするエントリがありません: " +
+                    command.Source);
+  }
+  if (entry->IsArchiver) {
+    throw TKivError("圧縮ファイルのエントリはフォルダを指定してリストアできません: " + entry->Title);
+  }
+  if (!entry->IsCipher || entry->CipherKind != ctCipherEncode) {
+    // The entry copied plainly: a typed key would only garble the files.
+    if (typedKey) throw TKivError("暗号化しないエントリのバックアップです: " + entry->Title);
+    return std::nullopt;
+  }
+  if (!entry->CipherKey.empty()) return entry->CipherKey;
+  if (!typedKey) throw TKivError(kRestoreKeyMissingMessage);
+  return typedKey;
+}
+
 }  // namespace
 
 TRestoreCommand ParseRestoreCommandLine(const std::vector<std::string>& arguments) {
@@ -53,6 +77,8 @@ TRestoreCommand ParseRestoreCommandLine(const std::vector<std::string>& argument
       command.Source = value;
     } else if (name == "DEST" && hasValue) {
       command.Dest = value;
+    } else if (name == "LBK" && hasValue) {
+      command.SettingsOfFolders = value;
     } else if (name == "ALWAYS" && !hasValue) {
       command.Conditions.IsNewOnly = false;
     } else if (name == "COPYHISTORY" && !hasValue) {
@@ -78,9 +104,10 @@ int RunRestoreCommandLine(const TRestoreCommand& command, const TRestoreCommandS
   const bool isFolders = !command.Source.empty() || !command.Dest.empty();
   if (!command.Unknown.empty() || (isFolders && !command.SettingsFile.empty()) ||
       (isFolders && (command.Source.empty() || command.Dest.empty())) ||
-      (isFolders && command.Title)) {
+      (isFolders && command.Title) || (!isFolders && !command.SettingsOfFolders.empty())) {
     notice("使い方: KivRestore -RESTORE:設定ファイル.lbk [-TITLE:タイトル] [-ALWAYS] [-COPYHISTORY] "
-           "[-ALLDELETE] [-KEYSTDIN]  または  KivRestore -SOURCE:リストア元 -DEST:リストア先 [...]");
+           "[-ALLDELETE] [-KEYSTDIN]  または  KivRestore -SOURCE:リストア元 -DEST:リストア先 "
+           "[-LBK:設定ファイル.lbk] [...]");
     return kRestoreExitCannotStart;
   }
   if (command.IsACLCopy) notice("オプション「ACLCOPY」はこの版ではまだ使用できないため無視します");
@@ -88,20 +115,22 @@ int RunRestoreCommandLine(const TRestoreCommand& command, const TRestoreCommandS
   TFileSystem& fs = *services.FileSystem;
   TRestoreResult result;
   try {
-    TRestoreJob job(fs, *services.Volumes);
+    TRestoreJob job(fs, *services.Volumes, *services.Passwords);
     job.SetConditions(command.Conditions);
     job.SetProgress(services.Progress);
     job.SetWorkDir(services.WorkDir);
     job.SetHomeFolder(services.HomeFolder);
+    std::optional<std::string> typedKey;
     if (command.IsKeyStdin) {
-      const std::optional<std::string> key = services.ReadLine();
-      if (!key || !IsValidUtf8(*key)) throw TKivError(kRestoreKeyMissingMessage);
+      typedKey = services.ReadLine();
+      if (!typedKey || !IsValidUtf8(*typedKey)) throw TKivError(kRestoreKeyMissingMessage);
       // The same typed key serves both stages, as a person typing it twice would.
-      job.SetCopyKey(*key);
-      job.SetArchiveKey(*key);
+      job.SetCopyKey(*typedKey);
+      job.SetArchiveKey(*typedKey);
     }
     if (isFolders) {
-      result = job.RestoreFolders(command.Source, command.Dest);
+      result = job.RestoreFolders(command.Source, command.Dest,
+                                  FolderPairKey(command, typedKey, fs));
     } else {
       result = job.RestoreEntries(*ChosenEntries(command, fs));
     }
@@ -109,6 +138,7 @@ int RunRestoreCommandLine(const TRestoreCommand& command, const TRestoreCommandS
     notice(error.what());
     return kRestoreExitCannotStart;
   }
+  for (const std::string& line : result.Notices) notice(line);
   for (const std::string& line : result.Messages) notice(line);
   for (const std::string& line : result.ErrorFiles) {
     const size_t tab = line.find('\t');

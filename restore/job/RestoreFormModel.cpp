@@ -34,6 +34,7 @@ void KeepCheckedEntries(TBackupInfoList& entries, const std::vector<bool>& check
 std::string RestoreEndText(const TRestoreResult& result) {
   std::string text = result.IsStop ? "リストアを中止しました" : kRestoreFinishedMessage;
   for (const std::string& line : result.Messages) text += "\r\n" + line;
+  for (const std::string& line : result.Notices) text += "\r\n" + line;
   if (!result.ErrorFiles.empty()) {
     text += "\r\n" + std::to_string(result.ErrorFiles.size()) + " 個のファイルをリストアできませんでした";
   }

@@ -120,6 +120,43 @@ TEST_F(VolumesTest, RemovableRootsCanBeChosen) {
   EXPECT_TRUE(volumes.IsOnMountedVolume("/media/user/Gone/backup"));  // no longer a root
 }
 
+// A disk the file-system table mounts at a folder of its own (/backup) leaves an empty
+// folder of the system disk when it is unplugged: that folder is no volume's contents.
+TEST_F(VolumesTest, ListedMountPointsNeedTheirMount) {
+  WriteBytes(FDir / "fstab",
+             "# <file system> <mount point> <type> <options> <dump> <pass>\n"
+             "UUID=1234 / ext4 errors=remount-ro 0 1\n"
+             "UUID=5678 /backup ext4 defaults,nofail 0 2\n"
+             "LABEL=Data /srv/My\\040Data ext4 noauto 0 0\n"
+             "UUID=9abc none swap sw 0 0\n"
+             "\n"
+             "/dev/sdb1 /media/user/My\\040Disk vfat noauto 0 0\n");
+  TLinuxVolumes volumes(FDir / "mountinfo", FDir / "by-label", {"/media", "/run/media", "/mnt"},
+                        FDir / "fstab");
+  EXPECT_EQ(volumes.ListedMountPoints(),
+            (std::vector<std::string>{"/", "/backup", "/srv/My Data", "/media/user/My Disk"}));
+  const struct {
+    const char* Path;
+    bool Unmounted;
+  } cases[] = {
+      {"/backup", true},
+      {"/backup/docs/a", true},
+      {"/backupx", false},
+      {"/srv/My Data/x", true},
+      {"/srv", false},
+      {"/media/user/My Disk/b", false},  // mounted
+      {"/home/u", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(volumes.IsOnUnmountedListedVolume(c.Path), c.Unmounted) << c.Path;
+
+  WriteBytes(FDir / "mountinfo", "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                                 "40 22 8:49 / /backup rw - ext4 /dev/sdd1 rw\n");
+  EXPECT_FALSE(volumes.IsOnUnmountedListedVolume("/backup/docs"));
+  // No table: nothing can be said to be missing.
+  TLinuxVolumes without(FDir / "mountinfo", FDir / "by-label", {}, FDir / "no-fstab");
+  EXPECT_FALSE(without.IsOnUnmountedListedVolume("/backup/docs"));
+}
+
 // A path reached through a link lies where the link leads: below that mount.
 TEST_F(VolumesTest, PathBelowMountPointFollowsLinks) {
   const std::string disk = std::filesystem::canonical(FDir.Path()).string() + "/disk";
