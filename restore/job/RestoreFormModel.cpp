@@ -32,7 +32,11 @@ void KeepCheckedEntries(TBackupInfoList& entries, const std::vector<bool>& check
 }
 
 std::string RestoreEndText(const TRestoreResult& result) {
-  std::string text = result.IsStop ? "リストアを中止しました" : kRestoreFinishedMessage;
+  // "Finished" only when everything was: a failed deletion or a refused entry must not
+  // read as a restore that went well.
+  std::string text = result.IsStop        ? "リストアを中止しました"
+                     : result.IsSuccess() ? kRestoreFinishedMessage
+                                          : kRestorePartlyFailedMessage;
   for (const std::string& line : result.Messages) text += "\r\n" + line;
   for (const std::string& line : result.Notices) text += "\r\n" + line;
   if (!result.ErrorFiles.empty()) {

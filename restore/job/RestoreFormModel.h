@@ -13,6 +13,7 @@
 namespace kiv {
 
 inline constexpr const char* kRestoreConfirmText = "リストアを実行します";
+inline constexpr const char* kRestorePartlyFailedMessage = "リストアの一部ができませんでした";
 
 // What the tab "リストア" holds.
 struct TRestoreForm {
@@ -34,8 +35,9 @@ std::unique_ptr<TBackupInfoList> ReadRestoreEntries(const std::string& settingsF
 // unchecked).
 void KeepCheckedEntries(TBackupInfoList& entries, const std::vector<bool>& checked);
 
-// What the window says when a restore ended: kRestoreFinishedMessage, then a line per
-// entry left out, and the count of files that failed (they are listed separately).
+// What the window says when a restore ended: kRestoreFinishedMessage (when anything failed
+// kRestorePartlyFailedMessage), then a line per entry left out, the notices, and the count
+// of files that failed (they are listed separately).
 std::string RestoreEndText(const TRestoreResult& result);
 
 }  // namespace kiv

@@ -99,6 +99,9 @@ class RestoreJobTest : public ::testing::Test {
 struct TKindCase {
   const char* Title;
   std::function<void(TBackupInfo&)> Set;
+  // No original is left intact to prove the key by (every file of the tree is damaged or
+  // shorter than a proof needs): the garbled file stays, only missing files come back.
+  bool IsKeyUnproven = false;
 };
 
 TEST_F(RestoreJobTest, DamagedSourcesComeBackAsTheNewestBackup) {
@@ -109,7 +112,8 @@ TEST_F(RestoreJobTest, DamagedSourcesComeBackAsTheNewestBackup) {
        .Set = [](TBackupInfo& info) {
          info.IsCipher = true;
          info.CipherKey = "鍵key";
-       }},
+       },
+       .IsKeyUnproven = true},
       {.Title = "zip named .lzh",
        .Set = [](TBackupInfo& info) {
          info.IsArchiver = true;
@@ -133,7 +137,9 @@ TEST_F(RestoreJobTest, DamagedSourcesComeBackAsTheNewestBackup) {
     const TRestoreResult result = Job()->RestoreEntries(FEntries);
     EXPECT_TRUE(result.IsSuccess()) << (result.Messages.empty() ? "" : result.Messages[0]);
     // No marker, no history folder.
-    EXPECT_EQ(ReadTree(FRoot + "/" + name), kNewest);
+    EXPECT_EQ(ReadTree(FRoot + "/" + name),
+              c.IsKeyUnproven ? kNewest.With({{"a.txt", "garbage"}}) : kNewest);
+    EXPECT_EQ(result.Notices.size(), c.IsKeyUnproven ? 1u : 0u);
     EXPECT_EQ(ReadTree(FRoot + "/work"), TTree{});
   }
 }

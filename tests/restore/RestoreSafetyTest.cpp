@@ -14,6 +14,7 @@
 #include "engine/history/OverrideHistory.h"
 #include "platform/ErrorCode.h"
 #include "restore/job/RestoreCommandLine.h"
+#include "restore/job/RestoreFormModel.h"
 #include "settings/BackupInfoListFile.h"
 
 namespace kiv {
@@ -383,6 +384,16 @@ TEST_F(RestoreSafetyTest, AMissingDestinationThatCannotBeMadeIsOneError) {
   EXPECT_EQ(Run({"-SOURCE:" + FRoot + "/bk", "-DEST:" + FRoot + "/ro/gone/place"}), 1) << FNotices;
   EXPECT_EQ(std::count(FNotices.begin(), FNotices.end(), '\n'), 1) << FNotices;
   EXPECT_TRUE(Said(FRoot + "/ro/gone/place (19)")) << FNotices;
+}
+
+TEST(RestoreEndTextTest, FinishedOnlyWhenNothingFailed) {
+  TRestoreResult result;
+  result.Notices.push_back("notice");
+  EXPECT_EQ(RestoreEndText(result), std::string(kRestoreFinishedMessage) + "\r\nnotice");
+  result.Messages.push_back(std::string(kRestoreDeleteFailedMessage) + ": 1 件");
+  EXPECT_TRUE(RestoreEndText(result).starts_with(kRestorePartlyFailedMessage));
+  result.IsStop = true;
+  EXPECT_TRUE(RestoreEndText(result).starts_with("リストアを中止しました"));
 }
 
 }  // namespace
