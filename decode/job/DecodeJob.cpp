@@ -165,6 +165,9 @@ TDecodeResult TDecodeJob::Run(const std::vector<std::string>& paths) {
 }
 
 void TDecodeJob::DecodeItem(const std::string& path, TDecodeResult& result) {
+  // A folder is complete, and loses its marker, only when nothing of it failed or was kept.
+  const size_t failuresBefore = result.Failures.size();
+  const size_t keptBefore = result.KeptFiles.size();
   const std::string source = WithoutTrailingSeparators(path);
   TFileStat stat;
   // The path the user named is followed when it is a link: that is what was dropped.
@@ -211,8 +214,6 @@ void TDecodeJob::DecodeItem(const std::string& path, TDecodeResult& result) {
     result.Failures.push_back(Failure(source, kErrorInvalidPassword, std::string(kKeyWrong) + kCrLf + source));
     return;
   }
-  const size_t failuresBefore = result.Failures.size();
-  const size_t keptBefore = result.KeptFiles.size();
   if (FKeyState != TKeyState::ksProven) {
     std::erase_if(plan.Files, [&](const TPlannedFile& file) {
       if (!file.IsTargetExisting || file.IsInPlace) return false;
@@ -253,13 +254,15 @@ bool TDecodeJob::ClaimFolder(const std::string& resolvedSource, const std::strin
     return false;
   }
   // Only a real folder (never a link) that an unfinished decode left, and never the
-  // folder being decoded itself (a half-decoded folder decoded into its own parent).
+  // folder being decoded itself (a half-decoded folder decoded into its own parent). An
+  // empty folder has nothing to lose: a decode killed before its marker leaves one.
   std::string resolvedTarget;
   FFs.ResolvePath(target, resolvedTarget);
   std::vector<TDirEntry> entries;
   bool isUnfinished = false;
   if (existing.Type == TFileType::ftDirectory && resolvedTarget != resolvedSource &&
       FFs.ListDirectory(target, entries) == 0) {
+    isUnfinished = entries.empty();
     for (const TDirEntry& entry : entries) {
       if (entry.Type != TFileType::ftFile || !IsTemporaryName(entry.Name, kIncompleteMarkerPrefix)) continue;
       if (!IsAbandonedTemporary(entry.Name, kIncompleteMarkerPrefix) &&

@@ -26,9 +26,10 @@
 //   (kIncompleteMarkerPrefix) until its last file is decoded. A decode that finds its
 //   folder with the marker of a decode that ended unfinished (killed, stopped) finishes
 //   it: the files that decode left are replaced under the key proof above (they prove
-//   the key themselves when it is the same). A folder without the marker (a complete
-//   decode, a folder of the user's) or with the marker of a decode still running is
-//   refused at once and nothing is changed.
+//   the key themselves when it is the same); so is an empty folder of that name (nothing
+//   to lose). A folder that holds something but no marker (a complete decode, a folder of
+//   the user's) or the marker of a decode still running is refused at once and nothing
+//   is changed.
 // - A destination that is the folder being decoded or lies inside it is refused (the
 //   decode would read what it writes).
 // - Links inside a folder tree are never followed into folders; a link to a file is

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "automation/CommandLine.h"
+#include "crypto/SuiteCipher.h"
 #include "platform/KivError.h"
 #include "platform/TextCodec.h"
 #include "restore/job/RestoreFormModel.h"
@@ -96,6 +97,8 @@ int RunRestoreCommandLine(const TRestoreCommand& command, const TRestoreCommandS
     if (command.IsKeyStdin) {
       const std::optional<std::string> key = services.ReadLine();
       if (!key || !IsValidUtf8(*key)) throw TKivError(kRestoreKeyMissingMessage);
+      // "?" in place of what CP932 lacks would be another key: refused as a stored one is.
+      if (std::string refusal = TypedKeyRefusal(*key); !refusal.empty()) throw TKivError(refusal);
       // The same typed key serves both stages, as a person typing it twice would.
       job.SetCopyKey(*key);
       job.SetArchiveKey(*key);

@@ -427,6 +427,11 @@ TEST_F(DecodeTest, StoppedFolderIsFinishedAndAFolderInWorkIsNot) {
   ASSERT_EQ(busy.Failures.size(), 1u);
   EXPECT_EQ(busy.Failures[0].Code, 80);
   EXPECT_EQ(ReadTree(Dest() + "/enc").Items().size(), 1u);
+
+  // An empty folder of that name (a decode killed before it marked its folder) is used.
+  fs::remove(Dest() + "/enc/" + kIncompleteMarkerPrefix + "7.1.tmp");
+  EXPECT_TRUE(TDecodeJob(Settings(Dest())).Run({Source("enc")}).IsSuccess());
+  EXPECT_EQ(ReadTree(Dest() + "/enc"), plain);
 }
 
 TEST_F(DecodeTest, KeyThatCp932CannotHoldDecodesNothing) {
