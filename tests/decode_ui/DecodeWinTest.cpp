@@ -133,7 +133,12 @@ TEST_F(DecodeWinTest, KeyCp932CannotHoldIsAskedAgainAndKeptFilesAreShown) {
     box->accept();
   };
   TModalAnswers answers;
-  answers.Add(Type("KeyEdit", "Łódź鍵🔑"));
+  // OK pressed from the dialog's own loop: the refusal's box opens inside it, where it
+  // can be answered.
+  answers.Add([](QWidget* modal) {
+    modal->findChild<QLineEdit*>("KeyEdit")->setText(QStringLiteral("Łódź鍵🔑"));
+    QMetaObject::invokeMethod(modal, "accept", Qt::QueuedConnection);
+  });
   answers.Add(pressOk);
   answers.Add(Type("KeyEdit", kDecodeKey));
   answers.Add(pressOk);

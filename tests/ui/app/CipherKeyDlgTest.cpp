@@ -33,7 +33,12 @@ TEST(CipherKeyDlg, TypedKeyOrCancel) {
 // one, and the dialog stays open for another.
 TEST(CipherKeyDlg, KeyThatCp932CannotHoldIsRefusedAndTheDialogStaysOpen) {
   TModalAnswers answers;
-  answers.Add(test::Type("Edit", "Łódź鍵🔑"));
+  // OK pressed from the dialog's own loop: the refusal's box opens inside it, where it
+  // can be answered.
+  answers.Add([](QWidget* modal) {
+    modal->findChild<QLineEdit*>("Edit")->setText(QStringLiteral("Łódź鍵🔑"));
+    QMetaObject::invokeMethod(modal, "accept", Qt::QueuedConnection);
+  });
   answers.Add([](QWidget* modal) {
     auto* box = qobject_cast<QMessageBox*>(modal);
     ASSERT_NE(box, nullptr);
