@@ -4,6 +4,7 @@
 
 #include "automation/RunInteraction.h"
 #include "automation/RunOutcome.h"
+#include "crypto/SuiteCipher.h"
 #include "engine/history/OverrideHistoryFolders.h"
 #include "engine/history/RemoveOverrideHistoryFolder.h"
 #include "engine/records/FileInfo.h"
@@ -561,6 +562,11 @@ bool TBackupRunner::AskCipherKey(TRunResult& result) {
     std::optional<std::string> key = FInteraction->AskCipherKey();
     if (!key) {
       result.Messages.push_back(kCipherKeyCancelledMessage);
+      return false;
+    }
+    // "?" in place of what CP932 lacks would encrypt under another key than the typed one.
+    if (std::string refusal = TypedKeyRefusal(*key); !refusal.empty()) {
+      result.Messages.push_back(std::move(refusal));
       return false;
     }
     FTypedKey = std::move(*key);

@@ -24,6 +24,10 @@ namespace {
 constexpr size_t kChunkSize = 65536;
 static_assert(kChunkSize % kBlowfishBlockSize == 0);
 
+// Decrypted output is written in blocks of this size; a block of zeros is left a hole.
+constexpr size_t kHoleBlockSize = 4096;
+static_assert(kChunkSize % kHoleBlockSize == 0);
+
 constexpr char kReadError[] = "File Read Error";
 constexpr char kWriteError[] = "File Write Error";
 // Windows codes for a stream that fails to read, fails to write or to seek (one that ends
@@ -61,6 +65,27 @@ class TWipedBuffer {
  private:
   std::vector<char> FBytes;
 };
+
+bool IsAllZero(const char* bytes, size_t count) {
+  // A block that holds data almost always shows it in its first byte; the rest is one
+  // compare of the block with itself shifted by a byte.
+  return count == 0 || (bytes[0] == 0 && std::memcmp(bytes, bytes + 1, count - 1) == 0);
+}
+
+// Writes Count bytes at Offset (a multiple of kHoleBlockSize) into a new, empty file,
+// leaving out the blocks that are all zeros: they stay holes, which read as zeros, and the
+// final truncate gives the file its size. A disk image of a few kilobytes of data in a
+// gigabyte of zeros then takes a few kilobytes again once decrypted.
+void WriteWithHoles(TCipherFile& file, int64_t offset, const char* buffer, size_t count) {
+  size_t start = 0;  // first byte of the run of data blocks not yet written
+  for (size_t at = 0; at < count; at += kHoleBlockSize) {
+    const size_t length = std::min(kHoleBlockSize, count - at);
+    if (!IsAllZero(buffer + at, length)) continue;
+    if (at > start) file.WriteAt(offset + static_cast<int64_t>(start), buffer + start, at - start);
+    start = at + length;
+  }
+  if (count > start) file.WriteAt(offset + static_cast<int64_t>(start), buffer + start, count - start);
+}
 
 }  // namespace
 
@@ -210,9 +235,18 @@ void TCipherManager::TransformFile(const std::string& source, const std::string&
     const int64_t total = opened.Size;
     output.emplace(FFs, dest, TCipherFileMode::cfCreate, FDestPermissions);
     if (FDestPermissions != 0) opened.Mode = (opened.Mode & ~07777u) | FDestPermissions;
+    // Only plain output has zero blocks worth a hole, and only a regular file (created
+    // empty) reads its holes as zeros; a device or pipe gets every byte.
+    const bool keepsHoles = !encode && output->IsRegular();
     Pump(chain, total,
          [&](int64_t offset, char* buffer, size_t count) { return input.ReadAt(offset, buffer, count); },
-         [&](int64_t offset, const char* buffer, size_t count) { output->WriteAt(offset, buffer, count); });
+         [&](int64_t offset, const char* buffer, size_t count) {
+           if (keepsHoles) {
+             WriteWithHoles(*output, offset, buffer, count);
+           } else {
+             output->WriteAt(offset, buffer, count);
+           }
+         });
     if (input.IsRegular() && !IsSameVersion(opened, input.Status())) {
       throw TSystemError("Source changed while it was read", kErrorSharingViolation);
     }

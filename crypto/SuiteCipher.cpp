@@ -1,7 +1,10 @@
 #include "crypto/SuiteCipher.h"
 
+#include <string.h>
+
 #include <algorithm>
 
+#include "platform/KivError.h"
 #include "platform/SystemInfo.h"
 #include "platform/TextCodec.h"
 
@@ -21,12 +24,20 @@ constexpr char kProgramKeyVariable[] = "KIVBACKUP_PROGRAM_KEY";
 
 }  // namespace
 
+std::string TypedKeyRefusal(const std::string& key) {
+  std::string bytes;
+  return TryUtf8ToCp932(key, bytes) ? std::string() : std::string(kKeyNotCp932Message);
+}
+
 std::unique_ptr<TCipherManager> CreateCipherManager(const std::string& key,
                                                     TFileSystem& fileSystem) {
+  std::string bytes;
+  if (!TryUtf8ToCp932(key, bytes)) throw TKivError(kKeyNotCp932Message);
   auto manager = std::make_unique<TCipherManager>(fileSystem);
   manager->SetAlgorithm("Blowfish");
   manager->SetMode(cmCBC);
-  manager->InitKey(Utf8ToCp932(key));
+  manager->InitKey(bytes);
+  explicit_bzero(bytes.data(), bytes.size());
   return manager;
 }
 

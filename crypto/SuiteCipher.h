@@ -10,8 +10,18 @@
 
 namespace kiv {
 
+// The one message that refuses a cipher key CP932 cannot hold unchanged, stored or typed:
+// "?" in place of "Ł" or an emoji would make another key, so another text would decrypt
+// the backup and the typed one would fail later with no hint why.
+inline constexpr const char* kKeyNotCp932Message =
+    "暗号化キーにShift-JIS（CP932）で保存できない文字が含まれています";
+// kKeyNotCp932Message when CP932 cannot hold Key (UTF-8) unchanged, else empty. Every
+// place where a key is typed (the key dialogs, a key read from standard input) asks this.
+std::string TypedKeyRefusal(const std::string& key);
+
 // New manager, Algorithm "Blowfish", Mode cmCBC, keyed with Key (UTF-8, converted to CP932),
-// its files read and written through FileSystem.
+// its files read and written through FileSystem. Throws TKivError (kKeyNotCp932Message)
+// for a key CP932 cannot hold: the last safety net behind the checks where keys are typed.
 std::unique_ptr<TCipherManager> CreateCipherManager(
     const std::string& key, TFileSystem& fileSystem = TFileSystem::Default());
 

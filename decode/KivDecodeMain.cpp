@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
         return std::nullopt;
       }
       TKivApplication application(argc, argv, QStringLiteral("KivDecode"));
-      TCipherKeyDialog dialog(nullptr);
+      TCipherKeyDialog dialog(nullptr, &TDecodeFormModel::SavedKeyRefusal);
       if (dialog.exec() != QDialog::Accepted) {
         PrintNotice("KivDecode: 復号キーが入力されなかったため復号しません");
         return std::nullopt;

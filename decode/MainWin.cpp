@@ -157,7 +157,8 @@ void TMainForm::DecodePaths(const std::vector<std::string>& paths) {
     return;
   }
   if (!FModel.HasKey()) {
-    TCipherKeyDialog dialog(this);
+    // The dialog refuses a key CP932 cannot hold, as the key command does.
+    TCipherKeyDialog dialog(this, &TDecodeFormModel::SavedKeyRefusal);
     // Without a key nothing is decoded: an empty key is typed as an empty field and OK.
     if (dialog.exec() != QDialog::Accepted) return;
     FModel.SetSessionKey(dialog.Key());
@@ -190,6 +191,7 @@ void TMainForm::PollRun() {
   } else if (!result.Failures.empty()) {
     ShowErrorBox(this, TDecodeFormModel::FailureText(result));
   }
+  if (error.empty() && !result.KeptFiles.empty()) ShowWarningBox(this, TDecodeFormModel::KeptText(result));
   StartNext();
 }
 

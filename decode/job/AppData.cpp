@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "crypto/CipherManager.h"
+#include "crypto/SuiteCipher.h"
 #include "platform/ErrorCode.h"
 #include "platform/KivError.h"
 #include "platform/TextCodec.h"
@@ -53,10 +54,7 @@ std::string DecipherSavedKey(const std::string& stored, const std::string& progr
   return Cp932ToUtf8(SavedKeyCipher(programKey)->DecodeString(stored));
 }
 
-bool IsStorableKey(const std::string& key) {
-  std::string bytes;
-  return TryUtf8ToCp932(key, bytes);
-}
+bool IsStorableKey(const std::string& key) { return TypedKeyRefusal(key).empty(); }
 
 TAppData::TAppData(bool isAppDataFolder, TSystemInfo& systemInfo, TFileSystem& fileSystem)
     : FIsAppDataFolder(isAppDataFolder), FSystemInfo(systemInfo), FFileSystem(fileSystem) {}
@@ -80,7 +78,7 @@ void TAppData::Read() {
 
 void TAppData::Write() {
   if (!IsStorableKey(CipherKey)) {
-    throw TKivError("復号キーに保存できない文字が含まれています");
+    throw TKivError(kKeyNotCp932Message);
   }
   if (FIsAppDataFolder) {
     const std::string folder = FSystemInfo.AppDataFolder();

@@ -63,7 +63,10 @@ int RunDecodeCommandLine(const TDecodeCommandLine& line, TDecodeFormModel& model
   if (!model.HasKey()) {
     const std::optional<std::string> key = services.AskKey ? services.AskKey() : std::nullopt;
     if (!key) return kDecodeExitCannotStart;
-    model.SetSessionKey(*key);
+    if (const std::string refusal = model.SetSessionKey(*key); !refusal.empty()) {
+      services.Notice("KivDecode: " + refusal);
+      return kDecodeExitCannotStart;
+    }
   }
   TDecodeJob job(model.DecodeSettings(), services.Progress, fileSystem);
   TDecodeResult result;
@@ -77,6 +80,10 @@ int RunDecodeCommandLine(const TDecodeCommandLine& line, TDecodeFormModel& model
   if (services.EndProgress) services.EndProgress();
   for (const TDecodeFailure& failure : result.Failures) {
     services.Notice("KivDecode: " + FailureLine(failure));
+  }
+  if (!result.KeptFiles.empty()) {
+    services.Notice(std::string("KivDecode: ") + kKeyUnproven);
+    for (const std::string& kept : result.KeptFiles) services.Notice("KivDecode: 置き換えなかったファイル: " + kept);
   }
   for (const std::string& skipped : result.Skipped) {
     services.Notice("KivDecode: リンクまたは特殊ファイルのため復号しません: " + skipped);

@@ -26,8 +26,10 @@ namespace kiv::decode {
 
 // Exit statuses of a command-line decode.
 inline constexpr int kDecodeExitSuccess = 0;      // every file decoded
-inline constexpr int kDecodeExitFailed = 1;       // a file or path failed, or it was stopped
-inline constexpr int kDecodeExitCannotStart = 2;  // no key, no destination, unreadable settings
+inline constexpr int kDecodeExitFailed = 1;       // a file or path failed, an existing file was
+                                                  // left alone (key unproven), or it was stopped
+inline constexpr int kDecodeExitCannotStart = 2;  // no key (or one CP932 cannot hold), no
+                                                  // destination, unreadable settings
 
 struct TDecodeCommandLine {
   bool IsAppDataFolder = false;

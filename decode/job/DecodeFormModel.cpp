@@ -1,5 +1,7 @@
 #include "decode/job/DecodeFormModel.h"
 
+#include "crypto/SuiteCipher.h"
+
 namespace kiv::decode {
 
 TDecodeFormModel::TDecodeFormModel(TAppData& settings, TSystemInfo& systemInfo,
@@ -22,8 +24,12 @@ const std::string& TDecodeFormModel::CipherKey() const {
   return FCipherKey ? *FCipherKey : kNone;
 }
 
-std::string TDecodeFormModel::SavedKeyRefusal(const std::string& key) {
-  return IsStorableKey(key) ? std::string() : "このキーには保存できない文字が含まれています";
+std::string TDecodeFormModel::SavedKeyRefusal(const std::string& key) { return TypedKeyRefusal(key); }
+
+std::string TDecodeFormModel::SetSessionKey(const std::string& key) {
+  if (std::string refusal = SavedKeyRefusal(key); !refusal.empty()) return refusal;
+  FCipherKey = key;
+  return std::string();
 }
 
 std::string TDecodeFormModel::SetSavedKey(const std::string& key) {
@@ -69,8 +75,23 @@ std::string TDecodeFormModel::FailureText(const TDecodeResult& result, size_t ma
   return text;
 }
 
+std::string TDecodeFormModel::KeptText(const TDecodeResult& result, size_t maxLines) {
+  if (result.KeptFiles.empty()) return std::string();
+  std::string text = std::string(kKeyUnproven) + " (" + std::to_string(result.KeptFiles.size()) + " 件)";
+  for (size_t i = 0; i < result.KeptFiles.size() && i < maxLines; ++i) {
+    text += "\r\n" + result.KeptFiles[i];
+  }
+  if (result.KeptFiles.size() > maxLines) {
+    text += "\r\n他 " + std::to_string(result.KeptFiles.size() - maxLines) + " 件";
+  }
+  return text;
+}
+
 std::string TDecodeFormModel::SummaryText(const TDecodeResult& result) {
   std::string text = std::to_string(result.FileCount) + " 個のファイルを復号しました";
+  if (!result.KeptFiles.empty()) {
+    text += "、置き換えなかったファイル " + std::to_string(result.KeptFiles.size()) + " 件";
+  }
   if (!result.Failures.empty()) text += "、失敗 " + std::to_string(result.Failures.size()) + " 件";
   if (result.IsStopped) text += " (中止)";
   return text;

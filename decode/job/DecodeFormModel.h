@@ -56,11 +56,13 @@ class TDecodeFormModel {
   // The key in use; empty until known. Once known it is not asked for again.
   bool HasKey() const { return FCipherKey.has_value(); }
   const std::string& CipherKey() const;
-  // A key typed when a decode needed one: used while the program runs, never saved.
-  void SetSessionKey(const std::string& key) { FCipherKey = key; }
-  // The message that refuses to save a key CP932 cannot hold (it would not read back as
-  // typed), else empty.
+  // The message that refuses a typed key, saved or not, that CP932 cannot hold (it would
+  // decrypt as another key, and a saved one would not read back as typed), else empty:
+  // the words the settings-file writer refuses a stored key with.
   static std::string SavedKeyRefusal(const std::string& key);
+  // A key typed when a decode needed one: used while the program runs, never saved. Gives
+  // SavedKeyRefusal's message and changes nothing for a key CP932 cannot hold.
+  std::string SetSessionKey(const std::string& key);
   // "復号キー入力": the key in use and saved at exit. Gives SavedKeyRefusal's message and
   // changes nothing for a key that cannot be saved.
   std::string SetSavedKey(const std::string& key);
@@ -75,7 +77,10 @@ class TDecodeFormModel {
   // The text of the error box after a decode that had failures (at most MaxLines of
   // them, then how many more); empty when there were none.
   static std::string FailureText(const TDecodeResult& result, size_t maxLines = 20);
-  // One line for the status bar: files decoded, failures, stopped.
+  // The notice after a decode that left existing files alone because nothing proved the
+  // key (at most MaxLines of them, then how many more); empty when it left none.
+  static std::string KeptText(const TDecodeResult& result, size_t maxLines = 20);
+  // One line for the status bar: files decoded, files left alone, failures, stopped.
   static std::string SummaryText(const TDecodeResult& result);
 
  private:

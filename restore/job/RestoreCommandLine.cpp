@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "automation/CommandLine.h"
+#include "crypto/SuiteCipher.h"
 #include "platform/KivError.h"
 #include "platform/TextCodec.h"
 #include "restore/job/RestoreFormModel.h"
@@ -124,6 +125,8 @@ int RunRestoreCommandLine(const TRestoreCommand& command, const TRestoreCommandS
     if (command.IsKeyStdin) {
       typedKey = services.ReadLine();
       if (!typedKey || !IsValidUtf8(*typedKey)) throw TKivError(kRestoreKeyMissingMessage);
+      // "?" in place of what CP932 lacks would be another key: refused as a stored one is.
+      if (std::string refusal = TypedKeyRefusal(*typedKey); !refusal.empty()) throw TKivError(refusal);
       // The same typed key serves both stages, as a person typing it twice would.
       job.SetCopyKey(*typedKey);
       job.SetArchiveKey(*typedKey);

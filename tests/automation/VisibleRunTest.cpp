@@ -188,6 +188,14 @@ TEST_F(VisibleRunTest, TheKeyIsAskedOnceForTwoEncryptedEntries) {
   EXPECT_FALSE(cancelled.IsRun);
   EXPECT_FALSE(fs::exists(FRoot + "/dst1"));
   EXPECT_EQ(LogRecords(), 1);
+
+  // A typed key CP932 cannot hold would encrypt under "?ódź鍵?": refused as a stored one.
+  FInteraction = TScriptedInteraction();
+  FInteraction.Key = "Łódź鍵🔑";
+  const TRunResult refused = Run();
+  EXPECT_EQ(FInteraction.Errors, std::vector<std::string>{kKeyNotCp932Message});
+  EXPECT_FALSE(refused.IsRun);
+  EXPECT_FALSE(fs::exists(FRoot + "/dst1"));
 }
 
 struct TOverwriteCase {

@@ -305,6 +305,48 @@ TEST_F(CipherFileTest, SeparateDestinationIsReplacedAndTakesTimeAndMode) {
   EXPECT_EQ(ReadFile(source), "short plain text");
 }
 
+// A disk image is mostly zeros: its decrypted copy keeps the holes instead of filling
+// the disk. Zero runs that do not fill a 4 KiB block, and a zero tail, still come back.
+TEST_F(CipherFileTest, DecodedFileKeepsTheZeroBlocksOfASparseFileAsHoles) {
+  const std::string sparse = PathOf("image");
+  const int64_t size = (int64_t{8} << 20) + 1000;  // 8 MiB and an odd tail of zeros
+  {
+    const int fd = ::open(sparse.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, size), 0);
+    const std::string data = RandomBytes(4096 + 100, 5);  // straddles a block edge
+    ASSERT_EQ(::pwrite(fd, data.data(), data.size(), 2 << 20), static_cast<ssize_t>(data.size()));
+    ASSERT_EQ(::pwrite(fd, "x", 1, 3000), 1);  // one byte among zeros in the first block
+    ASSERT_EQ(::pwrite(fd, data.data(), 8192, (5 << 20) + 4096), 8192);
+    ::close(fd);
+  }
+  const auto manager = Keyed("sparse");
+  manager->EncodeFile(sparse, PathOf("image.enc"));
+  manager->DecodeFile(PathOf("image.enc"), PathOf("image.out"));
+
+  EXPECT_TRUE(ReadFile(PathOf("image.out")) == ReadFile(sparse));
+  struct stat st {};
+  ASSERT_EQ(::stat(PathOf("image.out").c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, size);
+  // 6 blocks of data and some file-system slack: far below the 8 MiB a filled file takes.
+  EXPECT_LE(st.st_blocks * 512, 128 * 1024) << st.st_blocks;
+  // The encrypted copy has no zeros to leave out; encoding writes every byte.
+  ASSERT_EQ(::stat(PathOf("image.enc").c_str(), &st), 0);
+  EXPECT_GE(st.st_blocks * 512, size);
+}
+
+// A replaced destination holding data where the plain file has zeros must not show
+// through the holes: the destination is emptied first.
+TEST_F(CipherFileTest, HolesNeverShowTheReplacedDestination) {
+  const std::string plain = std::string(3 * 4096, '\0') + "end";
+  WriteFile(PathOf("plain"), plain);
+  const auto manager = Keyed("k");
+  manager->EncodeFile(PathOf("plain"), PathOf("enc"));
+  WriteFile(PathOf("out"), std::string(5 * 4096, 'o'));
+  manager->DecodeFile(PathOf("enc"), PathOf("out"));
+  EXPECT_TRUE(ReadFile(PathOf("out")) == plain);
+}
+
 TEST_F(CipherFileTest, ProgressIsReportedPerChunk) {
   const std::string source = PathOf("source");
   const int64_t size = 2 * kChunk + 500;

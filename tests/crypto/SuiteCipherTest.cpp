@@ -10,6 +10,7 @@
 #include <string>
 
 #include "crypto/Base64.h"
+#include "platform/KivError.h"
 #include "platform/TextCodec.h"
 
 namespace kiv {
@@ -55,6 +56,33 @@ TEST(SuiteCipherTest, JapaneseTextRoundTripsThroughCp932) {
 
 TEST(SuiteCipherTest, CharactersOutsideCp932BecomeQuestionMarks) {
   EXPECT_EQ(CipherDecodeString(CipherEncodeString("a😀b", "k"), "k"), "a?b");
+}
+
+// "Łódź鍵🔑" would become "?ódź鍵?" in CP932, a key that "?ódź鍵?" typed by anyone opens.
+TEST(SuiteCipherTest, KeyThatCp932CannotHoldIsRefusedWithTheStoredSecretsMessage) {
+  struct TCase {
+    const char* Key;
+    bool Accepted;
+  };
+  for (const TCase& c : {TCase{"Łódź鍵🔑", false}, TCase{"key🔑", false}, TCase{"¥100", false},
+                         TCase{"\xff\xfe", false}, TCase{"鍵", true}, TCase{"ascii key", true},
+                         TCase{"", true}}) {
+    SCOPED_TRACE(c.Key);
+    EXPECT_EQ(TypedKeyRefusal(c.Key), c.Accepted ? "" : kKeyNotCp932Message);
+    if (c.Accepted) {
+      EXPECT_NE(CreateCipherManager(c.Key), nullptr);
+    } else {
+      try {
+        CreateCipherManager(c.Key);
+        ADD_FAILURE() << "no exception";
+      } catch (const TKivError& error) {
+        EXPECT_STREQ(error.what(), kKeyNotCp932Message);
+      }
+    }
+  }
+  // The stored-entry writer refuses such a key with these same words.
+  EXPECT_EQ(std::string(kKeyNotCp932Message),
+            "暗号化キーにShift-JIS（CP932）で保存できない文字が含まれています");
 }
 
 TEST(SuiteCipherTest, CreatedManagerIsBlowfishCbc) {

@@ -8,6 +8,8 @@
 #include <filesystem>
 
 #include "DecodeTestSupport.h"
+#include "TestSystemInfo.h"
+#include "crypto/SuiteCipher.h"
 
 namespace kiv::decode {
 namespace {
@@ -18,6 +20,7 @@ using test::kDecodeKey;
 using test::ReadBytes;
 using test::ReadTree;
 using test::TTree;
+using test::WriteBytes;
 
 TEST_F(DecodeTest, CommandLineTakesDecodeOptionsAndExistingPathsInOrder) {
   MakeEncrypted("", {{"a.txt", "a"}, {"Mixed Case/"}});
@@ -47,6 +50,49 @@ TEST_F(DecodeTest, CommandLineTakesDecodeOptionsAndExistingPathsInOrder) {
   }
   // A folder right below the root looks like an option and is still a path.
   EXPECT_EQ(ParseDecodeCommandLine({"/tmp"}).DecodePaths, std::vector<std::string>{"/tmp"});
+}
+
+// A key typed at run time that CP932 cannot hold would be another key ("?ódź鍵?"):
+// refused, saved or not, with the words that refuse a stored one; "鍵" and ASCII decode.
+TEST_F(DecodeTest, TypedKeyThatCp932CannotHoldIsRefusedSavedOrNot) {
+  struct TCase {
+    const char* Key;
+    bool IsRefused;
+  };
+  for (const TCase& c : {TCase{"Łódź鍵🔑", true}, TCase{"鍵", false}, TCase{"ascii key", false}}) {
+    SCOPED_TRACE(c.Key);
+    fs::remove_all(Dest());
+    fs::create_directories(Dest());
+    fs::create_directories(Source());
+    WriteBytes(Source("a.plain"), "alpha under its key");
+    if (!c.IsRefused) CipherEncodeFile(Source("a.plain"), Source("a.txt"), c.Key);
+    test::TTestSystemInfo system(FTemp);
+    TAppData settings(false, system);
+    TDecodeFormModel saved(settings, system);
+    EXPECT_EQ(saved.SetSavedKey(c.Key), c.IsRefused ? kKeyNotCp932Message : "");
+    EXPECT_EQ(saved.HasKey(), !c.IsRefused);
+    EXPECT_EQ(settings.CipherKey, c.IsRefused ? "" : c.Key);
+
+    TAppData noKey(false, system);
+    TDecodeFormModel asked(noKey, system);
+    asked.SetDestFolder(Dest());
+    std::string notices;
+    TDecodeCommandLineServices services;
+    services.AskKey = [&]() -> std::optional<std::string> { return c.Key; };
+    services.Notice = [&](const std::string& line) { notices += line + "\n"; };
+    TDecodeCommandLine line;
+    line.DecodePaths = {c.IsRefused ? Source("a.plain") : Source("a.txt")};
+    line.IsDecodeAndEnd = true;
+    const int status = RunDecodeCommandLine(line, asked, services);
+    if (c.IsRefused) {
+      EXPECT_EQ(status, kDecodeExitCannotStart);
+      EXPECT_NE(notices.find(kKeyNotCp932Message), std::string::npos) << notices;
+      EXPECT_EQ(ReadTree(Dest()), TTree());
+    } else {
+      EXPECT_EQ(status, kDecodeExitSuccess) << notices;
+      EXPECT_EQ(ReadBytes(Dest() + "/a.txt"), "alpha under its key");
+    }
+  }
 }
 
 // KivDecode run as a user runs it, without a display, its settings in a temporary
@@ -112,6 +158,13 @@ TEST_F(DecodeProgramTest, ExitStatusTellsWhetherEveryFileWasDecoded) {
   EXPECT_EQ(partly.Status, kDecodeExitFailed);
   EXPECT_NE(partly.Err.find(kFolderCreateFailed), std::string::npos) << partly.Err;
   EXPECT_EQ(ReadTree(Dest()), (TTree{{"a.txt", "alpha"}, {"enc/b.txt", "beta"}}));
+
+  // An existing file and nothing to prove the key with: left alone, and the status says so.
+  WriteBytes(Dest() + "/a.txt", "an older alpha");
+  const TExit kept = Run({"-DECODE:" + Source("a.txt")});
+  EXPECT_EQ(kept.Status, kDecodeExitFailed);
+  EXPECT_NE(kept.Err.find(kKeyUnproven), std::string::npos) << kept.Err;
+  EXPECT_EQ(ReadBytes(Dest() + "/a.txt"), "an older alpha");
 
   SaveSettings(kDecodeKey, FTemp / "missing destination");
   EXPECT_EQ(Run({"-DECODE:" + Source("a.txt")}).Status, kDecodeExitCannotStart);

@@ -13,6 +13,7 @@
 
 #include "../decode/DecodeTestSupport.h"
 #include "UiTestSupport.h"
+#include "crypto/SuiteCipher.h"
 #include "settings/IniFile.h"
 
 namespace kiv::decode {
@@ -117,6 +118,38 @@ TEST_F(DecodeWinTest, CancelledKeyDecodesNothingAndFailuresShowTheErrorBox) {
   TAppData saved(true);
   saved.Read();
   EXPECT_EQ(saved.CipherKey, kDecodeKey);
+}
+
+// A typed key CP932 cannot hold is refused and asked again; a file the decode could not
+// prove the key against is left alone, and the window says so.
+TEST_F(DecodeWinTest, KeyCp932CannotHoldIsAskedAgainAndKeptFilesAreShown) {
+  MakeEncrypted("", {{"a.txt", "decoded"}});
+  test::WriteBytes(Dest() + "/a.txt", "an older version");
+  std::vector<std::string> texts;
+  const auto pressOk = [&texts](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    ASSERT_NE(box, nullptr);
+    texts.push_back(box->text().toStdString());
+    box->accept();
+  };
+  TModalAnswers answers;
+  // OK pressed from the dialog's own loop: the refusal's box opens inside it, where it
+  // can be answered.
+  answers.Add([](QWidget* modal) {
+    modal->findChild<QLineEdit*>("KeyEdit")->setText(QStringLiteral("Łódź鍵🔑"));
+    QMetaObject::invokeMethod(modal, "accept", Qt::QueuedConnection);
+  });
+  answers.Add(pressOk);
+  answers.Add(Type("KeyEdit", kDecodeKey));
+  answers.Add(pressOk);
+  FForm->DecodePaths({Source("a.txt")});
+  WaitForDecode(answers);
+  EXPECT_EQ(answers.Seen(), (std::vector<std::string>{"CipherKeyDialog 復号化キー設定", "WarningBox 警告",
+                                                      "CipherKeyDialog 復号化キー設定", "WarningBox 警告"}));
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0], kKeyNotCp932Message);
+  EXPECT_EQ(texts[1].substr(0, std::string(kKeyUnproven).size()), kKeyUnproven);
+  EXPECT_EQ(test::ReadBytes(Dest() + "/a.txt"), "an older version");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "TestSupport.h"
 #include "automation/ExecuteBackup.h"
+#include "crypto/SuiteCipher.h"
 #include "settings/BackupInfoListFile.h"
 
 namespace kiv {
@@ -133,6 +134,15 @@ TEST_F(RestoreCommandLineTest, ExitStatusesTellScriptsWhatHappened) {
   }
   EXPECT_EQ(ReadTree(FRoot + "/docs"), (TTree{{"a.txt", "a"}, {"sub/b.txt", "b"}}));
   EXPECT_EQ(ReadBytes(FRoot + "/secret/s.txt"), "secret");
+
+  // A typed key CP932 cannot hold would be another key ("?ódź鍵?"): refused before
+  // anything is restored, with the words that refuse a stored one.
+  fs::remove_all(FRoot + "/docs");
+  FNotices.clear();
+  EXPECT_EQ(Run({lbk, "-KEYSTDIN", "-ALWAYS"}, {"Łódź鍵🔑"}), 2);
+  EXPECT_NE(FNotices.find(kKeyNotCp932Message), std::string::npos) << FNotices;
+  EXPECT_FALSE(fs::exists(FRoot + "/docs"));
+  EXPECT_EQ(Run({lbk, "-TITLE:docs"}), 0);
 
   // One of two entries cannot be restored: 1, and the other one is restored all the same.
   fs::remove_all(FRoot + "/bk/secret");

@@ -8,7 +8,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "crypto/SuiteCipher.h"
 #include "ui/app/DialogButtons.h"
+#include "ui/app/MessageBox.h"
 
 namespace kiv {
 
@@ -42,6 +44,14 @@ TCipherKeyDialog::TCipherKeyDialog(QWidget* parent) : QDialog(parent) {
 }
 
 std::string TCipherKeyDialog::Key() const { return FEdit->text().toStdString(); }
+
+void TCipherKeyDialog::accept() {
+  if (const std::string refusal = TypedKeyRefusal(Key()); !refusal.empty()) {
+    ShowWarningBox(this, refusal);
+    return;  // the dialog stays open for another key
+  }
+  QDialog::accept();
+}
 
 void TCipherKeyDialog::AskPlain() {
   QInputDialog box(this);

@@ -8,6 +8,7 @@
 #include <QToolButton>
 
 #include "UiTestSupport.h"
+#include "crypto/SuiteCipher.h"
 
 namespace kiv {
 namespace {
@@ -26,6 +27,28 @@ TEST(CipherKeyDlg, TypedKeyOrCancel) {
     answers.Add(test::Reject());
     EXPECT_EQ(AskCipherKey(nullptr), std::nullopt);
   }
+}
+
+// A key CP932 cannot hold is refused with the words the settings file uses for a stored
+// one, and the dialog stays open for another.
+TEST(CipherKeyDlg, KeyThatCp932CannotHoldIsRefusedAndTheDialogStaysOpen) {
+  TModalAnswers answers;
+  // OK pressed from the dialog's own loop: the refusal's box opens inside it, where it
+  // can be answered.
+  answers.Add([](QWidget* modal) {
+    modal->findChild<QLineEdit*>("Edit")->setText(QStringLiteral("Łódź鍵🔑"));
+    QMetaObject::invokeMethod(modal, "accept", Qt::QueuedConnection);
+  });
+  answers.Add([](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text().toStdString(), kKeyNotCp932Message);
+    box->accept();
+  });
+  answers.Add(test::Type("Edit", "鍵"));
+  EXPECT_EQ(AskCipherKey(nullptr), std::optional<std::string>("鍵"));
+  EXPECT_EQ(answers.Seen(), (std::vector<std::string>{"CipherKeyDialog 暗号キー入力", "WarningBox 警告",
+                                                      "CipherKeyDialog 暗号キー入力"}));
 }
 
 TEST(CipherKeyDlg, KeyIsMaskedLabelledAndThePlainBoxFillsIt) {
