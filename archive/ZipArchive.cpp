@@ -243,6 +243,7 @@ void TZipArchive::OpenExisting(const std::string& path, bool isWrite) {
   if (code != 0) FailSystem("zip ファイルを開けません", code);
   FIsWrite = isWrite;
   ReadDirectory();
+  FIsDosConvention = IsBackslashSeparated();
 }
 
 void TZipArchive::Create(const std::string& path) {
@@ -252,6 +253,7 @@ void TZipArchive::Create(const std::string& path) {
   const int code = FFs.OpenFile(path, TOpenMode::omCreateReadWrite, 0600, FFile);
   if (code != 0) FailSystem("zip ファイルを作成できません", code);
   FIsWrite = true;
+  FIsDosConvention = false;
   FMembers.clear();
   FDataEnd = 0;
   MembersChanged();
@@ -502,16 +504,24 @@ int TZipArchive::AddFile(const std::string& source, const std::string& name, uin
   if (st.Type != TFileType::ftFile) return kErrorAccessDenied;
 
   TZipMember member;
+  // An archive made on Windows keeps its convention when it is updated: its new members
+  // are named with "\\" between folders and made by MS-DOS, as its old ones, so that they
+  // all still match their files (the modes are then not kept).
+  // The convention is the archive's as it was opened: an update that first removes every
+  // old member must not turn it.
+  const bool isDosArchive = FIsDosConvention || IsBackslashSeparated();
   member.Name = name;
+  if (isDosArchive) std::replace(member.Name.begin(), member.Name.end(), '/', '\\');
   member.Method = 8;
   member.Flags = IsValidUtf8(name) ? kFlagUtf8 : 0;
   member.DosDateTime = MemberDosDateTime(DateTimeFromTimespec(
       timespec{static_cast<time_t>(st.MTimeSeconds), st.MTimeNanoseconds}));
   member.UnixTime = st.MTimeSeconds;
-  member.MadeBy = kMadeByUnix | kVersion;
+  member.MadeBy = isDosArchive ? kVersion : kMadeByUnix | kVersion;
   // The mode as the source has it, never more: a private file stays private in every
   // program that unpacks the archive. Set-id bits are left out.
-  member.ExternalAttr = ((kUnixFile | (st.Mode & 0777)) << 16) | (attr & 0xFFFF);
+  member.ExternalAttr =
+      (isDosArchive ? 0 : (kUnixFile | (st.Mode & 0777)) << 16) | (attr & 0xFFFF);
   member.LocalOffset = FDataEnd;
   const bool isZip64 = static_cast<uint64_t>(st.Size) >= kZip64FileSize;
 
@@ -605,6 +615,8 @@ int TZipArchive::AddFile(const std::string& source, const std::string& name, uin
 
 int TZipArchive::AddFolder(const std::string& name, uint32_t mode, int64_t mTimeSeconds) {
   if (!FIsWrite) return kErrorAccessDenied;
+  // An archive made on Windows holds no folder members and keeps no modes: it stays so.
+  if (FIsDosConvention || IsBackslashSeparated()) return 0;
   TZipMember member;
   member.Name = name + "/";
   member.Method = 0;

@@ -119,13 +119,16 @@ class TZipArchive {
 
   // Adds the file Source under Name (deflated), with its last-write time (see
   // MemberDosDateTime, and to the second in the "UT" field), its permission bits and the
-  // MS-DOS attribute bits Attr. The UTF-8 flag is set only on
-  // a name that is valid UTF-8; any other name is stored as its bytes, so that readers
-  // that trust the flag still open the archive. Returns 0, or the Windows code of the
-  // failure; a failed add leaves no trace in the archive.
+  // MS-DOS attribute bits Attr. The UTF-8 flag is set only on a name that is valid UTF-8;
+  // any other name is stored as its bytes, so that readers that trust the flag still open
+  // the archive. In an archive of the "\\" convention (IsBackslashSeparated: made on
+  // Windows) the member keeps that convention: "/" in Name becomes "\\" and the member is
+  // made by MS-DOS, without a mode. Returns 0, or the Windows code of the failure; a
+  // failed add leaves no trace in the archive.
   int AddFile(const std::string& source, const std::string& name, uint32_t attr = 0);
   // Adds the folder member Name + "/" (stored, empty) with the permission bits Mode and the
-  // last-write time MTimeSeconds (seconds since 1970). Returns 0 or the Windows code.
+  // last-write time MTimeSeconds (seconds since 1970); nothing in an archive of the "\\"
+  // convention. Returns 0 or the Windows code.
   int AddFolder(const std::string& name, uint32_t mode, int64_t mTimeSeconds);
 
   // The uncompressed bytes of member Index, checked against its CRC. Throws on failure.
@@ -167,6 +170,7 @@ class TZipArchive {
   size_t FSlashNames = 0;      // members whose name holds a "/"
   size_t FBackslashNames = 0;  // members whose name holds a "\"
   size_t FUnixMembers = 0;     // members made by Unix
+  bool FIsDosConvention = false;  // the archive had the "\\" convention when opened
   // Lookup tables of IndexOf, built on its first call (a history-keeping run looks up
   // every member it replaces): stored name, and key, to the first member of each.
   mutable std::unordered_map<std::string, size_t> FExactIndex;

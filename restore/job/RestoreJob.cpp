@@ -5,6 +5,7 @@
 #include "crypto/SuiteCipher.h"
 #include "engine/history/OverrideHistory.h"
 #include "engine/run/Backup.h"
+#include "engine/run/DestFolder.h"
 #include "engine/run/ZipStep.h"
 #include "platform/ErrorCode.h"
 #include "platform/KivError.h"
@@ -47,6 +48,30 @@ void EmptyFolderKeepingHistory(TFileSystem& fs, const std::string& folder) {
     EmptyFolderKeepingHistory(fs, path);
     ForceRemoveDir(path, fs);  // stays when a history folder lies below it
   }
+}
+
+// A restore killed while it unpacked an encrypted archive left its plain copy in the work
+// folder; nothing else would ever remove it.
+void RemoveAbandonedWorkFiles(TFileSystem& fs, const std::string& folder) {
+  std::vector<TDirEntry> entries;
+  if (folder.empty() || fs.ListDirectory(folder, entries) != 0) return;
+  for (const TDirEntry& entry : entries) {
+    if (entry.Type == TFileType::ftFile && IsAbandonedTemporary(entry.Name, kWorkFilePrefix)) {
+      fs.DeleteFile(JoinFolderLine(folder, entry.Name));
+    }
+  }
+}
+
+// The limit of the folders an unpack creates: no more open than the folder that holds
+// the archive (which the backup made no more open than the original).
+uint32_t UnpackFolderLimit(TFileSystem& fs, const std::string& archive) {
+  const size_t slash = archive.rfind('/');
+  TFileStat stat;
+  if (slash == std::string::npos ||
+      fs.StatTarget(slash == 0 ? std::string("/") : archive.substr(0, slash), stat) != 0) {
+    return 0700;
+  }
+  return DestFolderMode(stat.Mode);
 }
 
 }  // namespace
@@ -208,6 +233,7 @@ void TRestoreJob::Unpack(TBackupInfo& info, TRestoreResult& result) {
     }
   } marqueeOff{FProgress};
   try {
+    RemoveAbandonedWorkFiles(FFs, WorkFolder());
     if (info.IsCipher) {
       const std::string folder = WorkFolder();
       if (folder.empty()) return fail("作業フォルダがありません");
@@ -222,6 +248,10 @@ void TRestoreJob::Unpack(TBackupInfo& info, TRestoreResult& result) {
     TArchiveFile file(FFs);
     file.SetFileName(source);
     file.Options().a = 1;
+    // "新しいファイルのみ" spares a newer file (the user's later edit) as the copy run
+    // does, and a symbolic link at a member's place.
+    file.Options().IsNewOnly = FConditions.IsNewOnly;
+    file.Options().FolderModeLimit = UnpackFolderLimit(FFs, archive);
     file.SetProgress([this](const std::string& member, int64_t bytes) {
       if (FProgress == nullptr) return true;
       if (bytes == 0) FProgress->SetText(member);

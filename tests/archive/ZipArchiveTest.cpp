@@ -380,6 +380,7 @@ TEST_F(ZipArchiveTest, MemberNamesFollowTheArchivesSeparator) {
     const char* Title;
     TNames Members;
     bool IsMadeByDos;
+    bool IsUpdated = false;  // a member "x/new.txt" added afterwards
     bool IsBackslashSeparated;
     std::vector<std::pair<std::string, std::string>> Split;  // folder and name of each member
     std::vector<TLookup> Lookups;
@@ -404,12 +405,13 @@ TEST_F(ZipArchiveTest, MemberNamesFollowTheArchivesSeparator) {
        .IsBackslashSeparated = false,
        .Split = {{"", "dir\\sub\\a.txt"}, {"", "b.txt"}},
        .Lookups = {{"DIR\\sub\\A.txt", 0}, {"dir/sub/a.txt", -1}, {"b.txt", 1}}},
-      {.Title = "made by MS-DOS, then updated by this suite: the Unix rule",
+      {.Title = "made by MS-DOS, then updated by this suite: the convention stays",
        .Members = {"dir\\sub\\a.txt", "b.txt"},
        .IsMadeByDos = true,
-       .IsBackslashSeparated = false,
-       .Split = {{"", "dir\\sub\\a.txt"}, {"", "b.txt"}},
-       .Lookups = {{"dir\\sub\\a.txt", 0}, {"dir/sub/a.txt", -1}, {"new.txt", 2}}},
+       .IsUpdated = true,
+       .IsBackslashSeparated = true,
+       .Split = {{"dir/sub", "a.txt"}, {"", "b.txt"}},
+       .Lookups = {{"dir/sub/a.txt", 0}, {"x/new.txt", 2}, {"x\\new.txt", 2}}},
       {.Title = "no separator at all",
        .Members = {"a", "B"},
        .IsMadeByDos = false,
@@ -423,10 +425,10 @@ TEST_F(ZipArchiveTest, MemberNamesFollowTheArchivesSeparator) {
     for (size_t i = 0; i < c.Members.size(); ++i) members.emplace_back(c.Members[i], "m" + std::to_string(i));
     Build(members);
     if (c.IsMadeByDos) MarkMadeByDos(FArchive);
-    if (c.IsMadeByDos && !c.IsBackslashSeparated) {
+    if (c.IsUpdated) {
       TZipArchive update;
       update.OpenUpdate(FArchive);
-      ASSERT_EQ(update.AddFile(Source("new.txt", "new"), "new.txt"), 0);
+      ASSERT_EQ(update.AddFile(Source("x/new.txt", "new"), "x/new.txt"), 0);
       update.Close();
     }
     TZipArchive zip;
