@@ -133,9 +133,9 @@ class TZipArchive {
 
   // The uncompressed bytes of member Index, checked against its CRC. Throws on failure.
   std::string ReadMember(int index);
-  // Writes member Index to the file Dest (replacing it) and sets its time. The archive
-  // keeps no permissions, and a member may be anyone's private file: Dest is its owner's
-  // alone (0600). Throws.
+  // Writes member Index to the file Dest (replacing it) and sets its time. A member may be
+  // anyone's private file, and an archive made on Windows keeps no modes: Dest is its
+  // owner's alone (0600). Throws.
   void ExtractToFile(int index, const std::string& dest);
   // Extracts the member named Name below Folder, creating its sub-folders (0700), and
   // returns the path written. Refuses (TKivError) names that would land outside Folder.
