@@ -11,6 +11,7 @@
 #include "archive/ZipArchive.h"
 #include "platform/ErrorCode.h"
 #include "platform/KivError.h"
+#include "platform/TextCodec.h"
 
 namespace kiv {
 
@@ -210,12 +211,52 @@ class TArchiveFile::TReader {
   unsigned char FBuffer[256 * 1024];
 };
 
-std::vector<TArchiveMember> TArchiveFile::List() {
+std::vector<TArchiveMember> TArchiveFile::List() { return ListMembers(); }
+
+std::vector<TArchiveMember> TArchiveFile::ListMembers() {
   auto reader = std::make_unique<TReader>(FFs, FFileName);
   std::vector<TArchiveMember> members;
   TArchiveMember member;
   bool isEncrypted = false;
-  while (reader->Next(member, isEncrypted)) members.push_back(member);
+  while (reader->Next(member, isEncrypted)) {
+    member.IsModeKept = member.Mode != 0;
+    members.push_back(member);
+  }
+  reader.reset();
+  if (ArchiveFormatOf(FFileName, FFs) == TArchiveFormat::afZip) {
+    // libarchive takes every "\" of a zip name for a separator and keeps no trace of the
+    // host a member was made on. Our own reader of the central directory knows both: in
+    // an archive a Unix program wrote to (the suite's own), names are the stored bytes and
+    // members made by Unix carry their modes. libarchive walks the members in the order of
+    // their data, which pairs them with the directory's; an archive where the two do not
+    // pair up keeps libarchive's view.
+    TZipArchive zip(FFs);
+    zip.OpenRead(FFileName);
+    std::vector<const TZipMember*> byOffset;
+    byOffset.reserve(zip.Members().size());
+    for (const TZipMember& m : zip.Members()) byOffset.push_back(&m);
+    std::stable_sort(byOffset.begin(), byOffset.end(), [](const TZipMember* a, const TZipMember* b) {
+      return a->LocalOffset < b->LocalOffset;
+    });
+    const bool isUnixArchive = std::any_of(byOffset.begin(), byOffset.end(),
+                                           [](const TZipMember* m) { return IsUnixMember(*m); });
+    bool isPaired = byOffset.size() == members.size();
+    for (size_t i = 0; isPaired && i < members.size(); ++i) {
+      std::string converted = byOffset[i]->Name;
+      std::replace(converted.begin(), converted.end(), '\\', '/');
+      isPaired = static_cast<uint64_t>(members[i].Size) == byOffset[i]->Size &&
+                 (converted == members[i].Name || !IsValidUtf8(byOffset[i]->Name));
+    }
+    for (size_t i = 0; isPaired && i < members.size(); ++i) {
+      const TZipMember& stored = *byOffset[i];
+      if (isUnixArchive) members[i].Name = stored.Name;
+      members[i].IsModeKept = IsUnixMember(stored);
+      if (members[i].IsModeKept) members[i].Mode = UnixModeOf(stored);
+      if (stored.UnixTime != TZipMember::kNoUnixTime) members[i].MTimeSeconds = stored.UnixTime;
+    }
+    if (isPaired && isUnixArchive) return members;
+    for (TArchiveMember& m : members) m.IsModeKept = false;  // MS-DOS hosts keep no modes
+  }
   // Archives made with Windows tools separate folders with "\": where no name holds a "/"
   // and some name holds a "\", "\" is the separator (as the zip reader of the suite sees
   // it).
@@ -228,6 +269,16 @@ std::vector<TArchiveMember> TArchiveFile::List() {
   return members;
 }
 
+void TArchiveFile::RemoveAbandonedTemporaries(const std::string& folder) {
+  std::vector<TDirEntry> entries;
+  if (FFs.ListDirectory(folder, entries) != 0) return;
+  for (const TDirEntry& entry : entries) {
+    if (entry.Type == TFileType::ftFile && IsAbandonedTemporary(entry.Name, kUnpackTempPrefix)) {
+      FFs.DeleteFile(Join(folder, entry.Name));
+    }
+  }
+}
+
 int TArchiveFile::EnsureFolder(const std::string& dest, const std::string& relative) {
   if (relative.empty()) return 0;
   if (FCheckedFolders.count(relative) != 0) return 0;
@@ -237,15 +288,39 @@ int TArchiveFile::EnsureFolder(const std::string& dest, const std::string& relat
   const std::string path = Join(dest, relative);
   TFileStat stat;
   if (FFs.Stat(path, stat) != 0) {
-    error = FFs.CreateDir(path);
+    const auto folder = FFolderMembers.find(relative);
+    if (folder != FFolderMembers.end() && folder->second.IsModeKept) {
+      // Made private first and opened to its kept mode after: never more open than the
+      // folder packed, whatever the umask; the owner keeps the right to fill it.
+      error = FFs.CreateDir(path, 0700);
+      if (error == 0) FFs.SetMode(path, 0700 | (folder->second.Mode & 077));
+    } else {
+      error = FFs.CreateDir(path, 0700 | (FOptions.FolderModeLimit & 077));
+    }
     if (error != 0 && error != kErrorFileExists) return error;
     if (FFs.Stat(path, stat) != 0) return kErrorPathNotFound;
+    if (error == 0 && folder != FFolderMembers.end() && folder->second.MTimeSeconds != 0) {
+      FFolderTimes.emplace_back(path, folder->second.MTimeSeconds);
+    }
+  } else if (!stat.IsSymlink && stat.IsDirectory) {
+    RemoveAbandonedTemporaries(path);
   }
   // A link in the destination could lead anywhere: never write through one.
   if (stat.IsSymlink || !stat.IsDirectory) return kErrorDirectory;
   FCheckedFolders.insert(relative);
   return 0;
 }
+
+namespace {
+
+constexpr size_t kHoleBlock = 4096;
+
+bool IsAllZero(const unsigned char* p, size_t size) {
+  // Compared a word at a time by memcmp against the block's own shifted copy.
+  return size == 0 || (p[0] == 0 && std::memcmp(p, p + 1, size - 1) == 0);
+}
+
+}  // namespace
 
 int TArchiveFile::WriteMember(TReader& reader, const TArchiveMember& member,
                               const std::string& path) {
@@ -255,26 +330,47 @@ int TArchiveFile::WriteMember(TReader& reader, const TArchiveMember& member,
   if (error != 0) return error;
   std::unique_ptr<TRandomAccessFile> file;
   error = FFs.OpenFile(temp, TOpenMode::omReadWrite, 0, file);
-  int64_t written = 0;
+  // The temporary starts empty: blocks of zeros are not written, they stay holes, and the
+  // length is set at the end.
+  uint64_t written = 0;  // end of the bytes written
+  uint64_t end = 0;      // end of the member's data so far
   while (error == 0) {
     const void* buffer = nullptr;
     size_t size = 0;
     int64_t offset = 0;
     error = reader.Block(buffer, size, offset);
     if (error != 0 || size == 0) break;
-    error = file->WriteAt(static_cast<uint64_t>(offset), buffer, size);
-    written = std::max<int64_t>(written, offset + static_cast<int64_t>(size));
+    const auto* bytes = static_cast<const unsigned char*>(buffer);
+    const uint64_t base = static_cast<uint64_t>(offset);
+    // Runs of data between all-zero blocks (aligned to the file's offsets) go out whole.
+    size_t runStart = 0;
+    size_t pos = 0;
+    while (pos < size && error == 0) {
+      const size_t blockEnd = std::min<size_t>(
+          size, pos + (kHoleBlock - static_cast<size_t>((base + pos) % kHoleBlock)));
+      if (IsAllZero(bytes + pos, blockEnd - pos)) {
+        if (pos > runStart) {
+          error = file->WriteAt(base + runStart, bytes + runStart, pos - runStart);
+          written = std::max<uint64_t>(written, base + pos);
+        }
+        runStart = blockEnd;
+      }
+      pos = blockEnd;
+    }
+    if (error == 0 && size > runStart) {
+      error = file->WriteAt(base + runStart, bytes + runStart, size - runStart);
+      written = std::max<uint64_t>(written, base + size);
+    }
+    end = std::max<uint64_t>(end, base + size);
     if (error == 0 && FProgress && !FProgress(member.Name, static_cast<int64_t>(size))) {
       error = kErrorCancelled;
     }
   }
-  // A member that ends in a hole still has its full length.
-  if (error == 0 && member.Size > written) error = file->Truncate(static_cast<uint64_t>(member.Size));
+  // A member that ends in zeros or a hole still has its full length.
+  end = std::max<uint64_t>(end, static_cast<uint64_t>(std::max<int64_t>(member.Size, 0)));
+  if (error == 0 && end > written) error = file->Truncate(end);
   if (error == 0) {
-    // Archives from Windows keep no permission bits: such a file is its owner's to read
-    // and write, as a new file would be.
-    const uint32_t mode = member.Mode != 0 ? (member.Mode & 0777) : 0644;
-    file->SetMode(mode);
+    file->SetMode(member.Mode & 0777);
     if (member.MTimeSeconds != 0) file->SetFileTime(member.MTimeSeconds, 0);
     error = file->Close();
   }
@@ -286,25 +382,38 @@ int TArchiveFile::WriteMember(TReader& reader, const TArchiveMember& member,
 
 int TArchiveFile::UnpackFiles(const std::string& dest, const std::vector<std::string>& files,
                               std::vector<TUnpackError>& errors) {
-  // The first pass learns the archive's separator, the second unpacks.
-  const std::vector<TArchiveMember> members = List();
+  // The first pass learns the archive's names and modes, the second unpacks.
+  const std::vector<TArchiveMember> members = ListMembers();
   TReader reader(FFs, FFileName);
   FCheckedFolders.clear();
+  FFolderMembers.clear();
+  FFolderTimes.clear();
+  for (const TArchiveMember& member : members) {
+    if (member.Kind != TMemberKind::mkFolder) continue;
+    std::string name = member.Name;
+    if (!name.empty() && name.back() == '/') name.pop_back();
+    FFolderMembers.emplace(name, member);
+  }
   int result = 0;
   const auto fail = [&](const std::string& name, int code) {
     errors.push_back({name, code});
     if (result == 0) result = code;
   };
-  const int created = FFs.CreateDirs(dest);
+  const int created = FFs.CreateDirs(dest, 0700 | (FOptions.FolderModeLimit & 077));
   if (created != 0) {
     fail(dest, created);
     return result;
   }
+  RemoveAbandonedTemporaries(dest);
+  // Members of an archive without modes are no more open than the folders they go into
+  // may be, and read-only ones stay so.
+  const uint32_t plainMode = 0644 & (0700 | FOptions.FolderModeLimit);
   const std::set<std::string> wanted(files.begin(), files.end());
   TArchiveMember stored;
   bool isEncrypted = false;
-  for (const TArchiveMember& member : members) {
+  for (const TArchiveMember& listed : members) {
     if (!reader.Next(stored, isEncrypted)) break;
+    TArchiveMember member = listed;
     std::string name = member.Name;
     if (member.Kind == TMemberKind::mkFolder && !name.empty() && name.back() == '/') {
       name.pop_back();
@@ -333,13 +442,26 @@ int TArchiveFile::UnpackFiles(const std::string& dest, const std::vector<std::st
       continue;
     }
     if (member.Kind == TMemberKind::mkFolder) continue;
-    const int error = WriteMember(reader, member, Join(dest, name));
+    const std::string path = Join(dest, name);
+    TFileStat there;
+    if (FOptions.IsNewOnly && FFs.Stat(path, there) == 0) {
+      // A link stays where the user put it, and a newer file is the user's own edit.
+      if (there.IsSymlink) continue;
+      if (!there.IsDirectory && there.MTimeSeconds > member.MTimeSeconds) continue;
+    }
+    if (!member.IsModeKept) {
+      const bool isReadOnly = member.Mode != 0 && (member.Mode & 0200) == 0;
+      member.Mode = isReadOnly ? plainMode & 0555 : plainMode;
+    }
+    const int error = WriteMember(reader, member, path);
     if (error == kErrorCancelled) {
       fail(name, error);
       break;
     }
     if (error != 0) fail(name, error);
   }
+  // Writing the files changed their folders' times: the packed ones are set last.
+  for (const auto& [path, time] : FFolderTimes) FFs.SetFileTime(path, time, 0);
   return result;
 }
 

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <unordered_map>
@@ -23,6 +24,11 @@ constexpr uint32_t kEndSignature = 0x06054b50;
 constexpr uint32_t kZip64EndSignature = 0x06064b50;
 constexpr uint32_t kZip64LocatorSignature = 0x07064b50;
 constexpr uint16_t kZip64ExtraId = 0x0001;
+constexpr uint16_t kUnixTimeExtraId = 0x5455;  // "UT": extended timestamp
+constexpr uint16_t kMadeByUnix = 3 << 8;
+constexpr uint32_t kUnixFile = 0100000;
+constexpr uint32_t kUnixFolder = 0040000;
+constexpr uint32_t kDosFolder = 0x10;
 constexpr uint16_t kVersion = 20;
 constexpr uint16_t kVersionZip64 = 45;
 constexpr uint16_t kFlagUtf8 = 0x0800;
@@ -79,22 +85,35 @@ void PutMemberFields(std::string& out, const TZipMember& member, bool isZip64Siz
   Put32(out, isZip64Size ? kMax32 : static_cast<uint32_t>(member.Size));
 }
 
+// The "UT" field with the last-write time, the same in both headers; nothing when the
+// member has no such time or it does not fit the field's signed 32 bits.
+void PutUnixTime(std::string& out, const TZipMember& member) {
+  if (member.UnixTime < 0 || member.UnixTime > INT32_MAX) return;
+  Put16(out, kUnixTimeExtraId);
+  Put16(out, 5);
+  out += '\x01';  // the last-write time follows
+  Put32(out, static_cast<uint32_t>(member.UnixTime));
+}
+
 // The local header of a new member; Zip64 sizes travel in an extra field.
 std::string LocalHeader(const TZipMember& member, bool isZip64) {
+  std::string extra;
+  if (isZip64) {
+    Put16(extra, kZip64ExtraId);
+    Put16(extra, 16);
+    Put64(extra, member.Size);
+    Put64(extra, member.CompressedSize);
+  }
+  PutUnixTime(extra, member);
   std::string out;
-  out.reserve(30 + member.Name.size() + 20);
+  out.reserve(30 + member.Name.size() + extra.size());
   Put32(out, kLocalSignature);
   Put16(out, isZip64 ? kVersionZip64 : kVersion);
   PutMemberFields(out, member, isZip64);
   Put16(out, static_cast<uint32_t>(member.Name.size()));
-  Put16(out, isZip64 ? 20 : 0);
+  Put16(out, static_cast<uint32_t>(extra.size()));
   out += member.Name;
-  if (isZip64) {
-    Put16(out, kZip64ExtraId);
-    Put16(out, 16);
-    Put64(out, member.Size);
-    Put64(out, member.CompressedSize);
-  }
+  out += extra;
   return out;
 }
 
@@ -108,23 +127,27 @@ void CentralHeader(std::string& out, const TZipMember& member) {
   const bool bigOffset = member.LocalOffset >= kMax32;
   if (bigOffset) Put64(extra, member.LocalOffset);
   const bool isZip64 = !extra.empty();
+  std::string extras;
+  if (isZip64) {
+    Put16(extras, kZip64ExtraId);
+    Put16(extras, static_cast<uint32_t>(extra.size()));
+    extras += extra;
+  }
+  PutUnixTime(extras, member);
   Put32(out, kCentralSignature);
-  Put16(out, isZip64 ? kVersionZip64 : kVersion);  // made by: MS-DOS host (0)
+  // The host a member was made on stays (a member another program added keeps its).
+  Put16(out, (member.MadeBy & 0xFF00u) | (isZip64 ? kVersionZip64 : kVersion));
   Put16(out, isZip64 ? kVersionZip64 : kVersion);
   PutMemberFields(out, member, bigSize);
   Put16(out, static_cast<uint32_t>(member.Name.size()));
-  Put16(out, isZip64 ? static_cast<uint32_t>(extra.size() + 4) : 0);
+  Put16(out, static_cast<uint32_t>(extras.size()));
   Put16(out, 0);  // comment
   Put16(out, 0);  // disk
   Put16(out, 0);  // internal attributes
   Put32(out, member.ExternalAttr);
   Put32(out, bigOffset ? kMax32 : static_cast<uint32_t>(member.LocalOffset));
   out += member.Name;
-  if (isZip64) {
-    Put16(out, kZip64ExtraId);
-    Put16(out, static_cast<uint32_t>(extra.size()));
-    out += extra;
-  }
+  out += extras;
 }
 
 z_stream* Stream(void* stream) { return static_cast<z_stream*>(stream); }
@@ -220,6 +243,7 @@ void TZipArchive::OpenExisting(const std::string& path, bool isWrite) {
   if (code != 0) FailSystem("zip ファイルを開けません", code);
   FIsWrite = isWrite;
   ReadDirectory();
+  FIsDosConvention = IsBackslashSeparated();
 }
 
 void TZipArchive::Create(const std::string& path) {
@@ -229,6 +253,7 @@ void TZipArchive::Create(const std::string& path) {
   const int code = FFs.OpenFile(path, TOpenMode::omCreateReadWrite, 0600, FFile);
   if (code != 0) FailSystem("zip ファイルを作成できません", code);
   FIsWrite = true;
+  FIsDosConvention = false;
   FMembers.clear();
   FDataEnd = 0;
   MembersChanged();
@@ -286,6 +311,7 @@ void TZipArchive::ReadDirectory() {
       throw TKivError(std::string(kCentralHeaderError) + "\r\n" + FPath);
     }
     TZipMember member;
+    member.MadeBy = Get16(h + 4);
     member.Flags = Get16(h + 8);
     member.Method = Get16(h + 10);
     member.DosDateTime = Get32(h + 12);
@@ -311,6 +337,8 @@ void TZipArchive::ReadDirectory() {
         if (member.Size == kMax32 && v + 8 <= vEnd) { member.Size = Get64(v); v += 8; }
         if (member.CompressedSize == kMax32 && v + 8 <= vEnd) { member.CompressedSize = Get64(v); v += 8; }
         if (member.LocalOffset == kMax32 && v + 8 <= vEnd) { member.LocalOffset = Get64(v); v += 8; }
+      } else if (id == kUnixTimeExtraId && size >= 5 && (extra[e + 4] & 1) != 0) {
+        member.UnixTime = static_cast<int32_t>(Get32(extra + e + 5));
       }
       e += 4 + size;
     }
@@ -325,7 +353,11 @@ void TZipArchive::ReadDirectory() {
 void TZipArchive::MembersChanged() {
   FSlashNames = 0;
   FBackslashNames = 0;
-  for (const TZipMember& member : FMembers) CountSeparators(member.Name, FSlashNames, FBackslashNames);
+  FUnixMembers = 0;
+  for (const TZipMember& member : FMembers) {
+    CountSeparators(member.Name, FSlashNames, FBackslashNames);
+    if (IsUnixMember(member)) ++FUnixMembers;
+  }
   FIsIndexed = false;
   FExactIndex.clear();
   FKeyIndex.clear();
@@ -334,6 +366,7 @@ void TZipArchive::MembersChanged() {
 void TZipArchive::MemberAdded(const TZipMember& member) {
   const bool wasBackslash = IsBackslashSeparated();
   CountSeparators(member.Name, FSlashNames, FBackslashNames);
+  if (IsUnixMember(member)) ++FUnixMembers;
   if (!FIsIndexed) return;
   if (IsBackslashSeparated() != wasBackslash) {
     FIsIndexed = false;  // every key changes with the convention
@@ -471,12 +504,24 @@ int TZipArchive::AddFile(const std::string& source, const std::string& name, uin
   if (st.Type != TFileType::ftFile) return kErrorAccessDenied;
 
   TZipMember member;
+  // An archive made on Windows keeps its convention when it is updated: its new members
+  // are named with "\\" between folders and made by MS-DOS, as its old ones, so that they
+  // all still match their files (the modes are then not kept).
+  // The convention is the archive's as it was opened: an update that first removes every
+  // old member must not turn it.
+  const bool isDosArchive = FIsDosConvention || IsBackslashSeparated();
   member.Name = name;
+  if (isDosArchive) std::replace(member.Name.begin(), member.Name.end(), '/', '\\');
   member.Method = 8;
   member.Flags = IsValidUtf8(name) ? kFlagUtf8 : 0;
   member.DosDateTime = MemberDosDateTime(DateTimeFromTimespec(
       timespec{static_cast<time_t>(st.MTimeSeconds), st.MTimeNanoseconds}));
-  member.ExternalAttr = attr;
+  member.UnixTime = st.MTimeSeconds;
+  member.MadeBy = isDosArchive ? kVersion : kMadeByUnix | kVersion;
+  // The mode as the source has it, never more: a private file stays private in every
+  // program that unpacks the archive. Set-id bits are left out.
+  member.ExternalAttr =
+      (isDosArchive ? 0 : (kUnixFile | (st.Mode & 0777)) << 16) | (attr & 0xFFFF);
   member.LocalOffset = FDataEnd;
   const bool isZip64 = static_cast<uint64_t>(st.Size) >= kZip64FileSize;
 
@@ -563,6 +608,33 @@ int TZipArchive::AddFile(const std::string& source, const std::string& name, uin
     return result;
   }
   FDataEnd += written;
+  FMembers.push_back(std::move(member));
+  MemberAdded(FMembers.back());
+  return 0;
+}
+
+int TZipArchive::AddFolder(const std::string& name, uint32_t mode, int64_t mTimeSeconds) {
+  if (!FIsWrite) return kErrorAccessDenied;
+  // An archive made on Windows holds no folder members and keeps no modes: it stays so.
+  if (FIsDosConvention || IsBackslashSeparated()) return 0;
+  TZipMember member;
+  member.Name = name + "/";
+  member.Method = 0;
+  member.Flags = IsValidUtf8(member.Name) ? kFlagUtf8 : 0;
+  member.DosDateTime =
+      MemberDosDateTime(DateTimeFromTimespec(timespec{static_cast<time_t>(mTimeSeconds), 0}));
+  member.UnixTime = mTimeSeconds;
+  member.MadeBy = kMadeByUnix | kVersion;
+  member.ExternalAttr = ((kUnixFolder | (mode & 0777)) << 16) | kDosFolder;
+  member.LocalOffset = FDataEnd;
+  const std::string header = LocalHeader(member, false);
+  try {
+    WriteAt(FDataEnd, header.data(), header.size());
+  } catch (const TSystemError& error) {
+    (void)FFile->Truncate(FDataEnd);
+    return error.Code();
+  }
+  FDataEnd += header.size();
   FMembers.push_back(std::move(member));
   MemberAdded(FMembers.back());
   return 0;

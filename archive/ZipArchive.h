@@ -2,7 +2,12 @@
 // The zip archive of zip-compressed backup entries: one local header and the deflated data
 // per member, in the order added, then the central directory and the end record. Members
 // are written with method 8 (raw deflate, level 6), "/" between folders, flag bit 11 on
-// names that are UTF-8, version 20, MS-DOS attributes and no extra fields; a member or
+// names that are UTF-8, version 20 made by Unix (host 3): the file's permission bits and
+// type in the upper half of the external attributes, the MS-DOS attributes in the lower,
+// and the last-write time to the second as an extended-timestamp field ("UT") beside the
+// 2-second MS-DOS one. Made by Unix, a "\" in a name is a name character to every Unix
+// reader (Info-ZIP, Python, libarchive) instead of a folder separator. Folders are members
+// of their own ("name/", stored), so empty ones and their modes survive. A member or
 // archive past 4 GiB gets the standard Zip64 records instead. Reading accepts any archive
 // of stored or deflated members.
 //
@@ -10,6 +15,7 @@
 // use, Close. Member removal is done in a single compaction pass over the member data,
 // however many members go, so an incremental run costs one move of the archive at most.
 
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -32,12 +38,24 @@ struct TZipMember {
   uint16_t Method = 0;
   uint16_t Flags = 0;
   uint32_t ExternalAttr = 0;
+  uint16_t MadeBy = 0;       // "version made by": host in the upper byte (0 MS-DOS, 3 Unix)
+  int64_t UnixTime = kNoUnixTime;  // last-write time from the "UT" field, seconds since 1970
+
+  static constexpr int64_t kNoUnixTime = INT64_MIN;
 };
+
+// True when Member was written by a Unix program: its external attributes carry a mode.
+inline bool IsUnixMember(const TZipMember& member) { return (member.MadeBy >> 8) == 3; }
+// The permission bits a Unix member carries (0777 at most), 0 for any other.
+inline uint32_t UnixModeOf(const TZipMember& member) {
+  return IsUnixMember(member) ? (member.ExternalAttr >> 16) & 0777 : 0;
+}
 
 // Member names. This suite writes "/" between folders, and "\" and ":" are ordinary
 // characters of a Linux file name; archives made elsewhere on Windows separate folders
-// with "\". So "\" separates folders only in an archive where no name holds a "/" and
-// some name holds a "\" (IsBackslashSeparated); ":" never does. Names compare by
+// with "\". So "\" separates folders only in an archive that no Unix program wrote to
+// (no member made by Unix: the suite's archives since members carry modes), where no name
+// holds a "/" and some name holds a "\" (IsBackslashSeparated); ":" never does. Names compare by
 // ASCII letters without case, everything else exact, with "\" taken as "/" where it
 // separates folders.
 
@@ -79,9 +97,11 @@ class TZipArchive {
   void Create(const std::string& path);
 
   const std::vector<TZipMember>& Members() const { return FMembers; }
-  // The archive's convention at this moment (see MemberNameKey): no name holds a "/" and
-  // some name holds a "\".
-  bool IsBackslashSeparated() const { return FSlashNames == 0 && FBackslashNames > 0; }
+  // The archive's convention at this moment (see MemberNameKey): no member made by Unix,
+  // no name holds a "/" and some name holds a "\".
+  bool IsBackslashSeparated() const {
+    return FUnixMembers == 0 && FSlashNames == 0 && FBackslashNames > 0;
+  }
   // MemberNameKey of Name under the archive's convention.
   std::string KeyOf(std::string_view name) const {
     return MemberNameKey(name, IsBackslashSeparated());
@@ -98,17 +118,24 @@ class TZipArchive {
   void DeleteHeaders(const std::vector<std::string>& names);
 
   // Adds the file Source under Name (deflated), with its last-write time (see
-  // MemberDosDateTime) and the MS-DOS attribute bits Attr. The UTF-8 flag is set only on
-  // a name that is valid UTF-8; any other name is stored as its bytes, so that readers
-  // that trust the flag still open the archive. Returns 0, or the Windows code of the
-  // failure; a failed add leaves no trace in the archive.
+  // MemberDosDateTime, and to the second in the "UT" field), its permission bits and the
+  // MS-DOS attribute bits Attr. The UTF-8 flag is set only on a name that is valid UTF-8;
+  // any other name is stored as its bytes, so that readers that trust the flag still open
+  // the archive. In an archive of the "\\" convention (IsBackslashSeparated: made on
+  // Windows) the member keeps that convention: "/" in Name becomes "\\" and the member is
+  // made by MS-DOS, without a mode. Returns 0, or the Windows code of the failure; a
+  // failed add leaves no trace in the archive.
   int AddFile(const std::string& source, const std::string& name, uint32_t attr = 0);
+  // Adds the folder member Name + "/" (stored, empty) with the permission bits Mode and the
+  // last-write time MTimeSeconds (seconds since 1970); nothing in an archive of the "\\"
+  // convention. Returns 0 or the Windows code.
+  int AddFolder(const std::string& name, uint32_t mode, int64_t mTimeSeconds);
 
   // The uncompressed bytes of member Index, checked against its CRC. Throws on failure.
   std::string ReadMember(int index);
-  // Writes member Index to the file Dest (replacing it) and sets its time. The archive
-  // keeps no permissions, and a member may be anyone's private file: Dest is its owner's
-  // alone (0600). Throws.
+  // Writes member Index to the file Dest (replacing it) and sets its time. A member may be
+  // anyone's private file, and an archive made on Windows keeps no modes: Dest is its
+  // owner's alone (0600). Throws.
   void ExtractToFile(int index, const std::string& dest);
   // Extracts the member named Name below Folder, creating its sub-folders (0700), and
   // returns the path written. Refuses (TKivError) names that would land outside Folder.
@@ -142,6 +169,8 @@ class TZipArchive {
   uint64_t FDataEnd = 0;  // end of the member data: where the next member and the directory go
   size_t FSlashNames = 0;      // members whose name holds a "/"
   size_t FBackslashNames = 0;  // members whose name holds a "\"
+  size_t FUnixMembers = 0;     // members made by Unix
+  bool FIsDosConvention = false;  // the archive had the "\\" convention when opened
   // Lookup tables of IndexOf, built on its first call (a history-keeping run looks up
   // every member it replaces): stored name, and key, to the first member of each.
   mutable std::unordered_map<std::string, size_t> FExactIndex;

@@ -22,6 +22,10 @@ class TBackupInfoAndFile {
   const TBackupInfo* BackupInfo;  // not owned
   TFileInfoList CopyFileList;     // files to copy in this run
   TFileInfoList DeleteFileList;   // files to delete in this run (mirroring)
+  // For a zip entry: the source's folders (relative, "/" between folders) after the
+  // folder filter; the zip step keeps a folder member for each, so empty folders and
+  // folder modes come back from the archive.
+  std::vector<std::string> ArchiveFolders;
   // For an entry that is both encrypted and zipped: the plain working copy of the archive
   // that the run updates, a file of this run alone in the per-user work folder; empty
   // otherwise, and once the copy is gone.

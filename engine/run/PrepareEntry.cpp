@@ -202,6 +202,13 @@ void PrepareEntry(TBackupInfoAndFile& entry, TBackupPlan& plan,
     }
   }
 
+  if (info.IsArchiver) {
+    entry.ArchiveFolders.clear();
+    for (const TFolderLine& line : sourceFolders.Lines()) {
+      if (line.BackupInfo != nullptr && !line.Line.empty()) entry.ArchiveFolders.push_back(line.Line);
+    }
+  }
+
   ShowText(progress, options, "バックアップ元・先のファイルを比較しています");
   TFolderCompare compare;
   compare.SetSourceFileList(sourceFiles);

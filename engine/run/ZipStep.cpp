@@ -1,6 +1,8 @@
 #include "engine/run/ZipStep.h"
 
+#include <algorithm>
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -120,6 +122,59 @@ void Commit(TZipArchive& zip, const std::string& target, const std::string& temp
     fs.SetMode(temp, mode);
     const int code = fs.Rename(temp, target);
     if (code != 0) throw MakeSystemError("zip ファイルを置き換えられません", target, code);
+  }
+}
+
+// A folder member to write: the source folder's relative name, mode and time.
+struct TFolderMember {
+  std::string Name;
+  uint32_t Mode = 0;
+  int64_t MTimeSeconds = 0;
+};
+
+// The folder members of the entry's source folders, parents before their children; a
+// folder that cannot be read any more (gone since the scan) is left out.
+std::vector<TFolderMember> SourceFolderMembers(const TBackupInfo& info,
+                                               const std::vector<std::string>& relatives,
+                                               TFileSystem& fs) {
+  std::vector<TFolderMember> folders;
+  folders.reserve(relatives.size());
+  for (const std::string& relative : relatives) {
+    TFileStat stat;
+    if (fs.Stat(JoinFolderLine(info.SourceFolder, relative), stat) != 0 || !stat.IsDirectory) {
+      continue;
+    }
+    folders.push_back({relative, stat.Mode & 0777, stat.MTimeSeconds});
+  }
+  std::sort(folders.begin(), folders.end(),
+            [](const TFolderMember& a, const TFolderMember& b) { return a.Name < b.Name; });
+  return folders;
+}
+
+// For an update: drops from Folders the folder members the archive already holds as they
+// are, and adds to Names (the members to remove) the ones that changed, and with
+// mirroring those of folders gone from the source. Folder names compare exactly: two
+// folders whose names differ only in case are two folders on Linux.
+void KeepChangedFolders(const TZipArchive& zip, std::vector<TFolderMember>& folders,
+                        bool isMirroring, std::vector<std::string>& names) {
+  std::unordered_map<std::string, const TZipMember*> stored;
+  for (const TZipMember& member : zip.Members()) {
+    if (!member.Name.empty() && member.Name.back() == '/') stored.emplace(member.Name, &member);
+  }
+  std::unordered_set<std::string> wanted;
+  std::erase_if(folders, [&](const TFolderMember& folder) {
+    const std::string name = folder.Name + "/";
+    wanted.insert(name);
+    const auto it = stored.find(name);
+    if (it == stored.end()) return false;
+    const TZipMember& member = *it->second;
+    if (UnixModeOf(member) == folder.Mode && member.UnixTime == folder.MTimeSeconds) return true;
+    names.push_back(name);
+    return false;
+  });
+  if (!isMirroring) return;
+  for (const auto& [name, member] : stored) {
+    if (!wanted.contains(name)) names.push_back(name);
   }
 }
 
@@ -330,6 +385,7 @@ void TArchiveZipStep::ZipEntry(TBackup& backup, TBackupInfoAndFile& entry) {
   const std::string temp = isInPlace ? std::string() : NewTempBeside(target, FFs);
   TZipArchive zip(FFs);
   try {
+    std::vector<TFolderMember> folders = SourceFolderMembers(info, entry.ArchiveFolders, FFs);
     if (isFull) {
       zip.Create(isInPlace ? target : temp);
     } else {
@@ -337,7 +393,14 @@ void TArchiveZipStep::ZipEntry(TBackup& backup, TBackupInfoAndFile& entry) {
       std::vector<std::string> names;
       names.reserve(run.size());
       for (const TBackupFileInfo* record : run) names.push_back(record->RelativeName());
+      KeepChangedFolders(zip, folders, info.BackupCondition.IsMirroring, names);
       zip.DeleteHeaders(names);
+    }
+    // Folders go first, so a reader meets each folder before the files inside it.
+    for (const TFolderMember& folder : folders) {
+      if (const int code = zip.AddFolder(folder.Name, folder.Mode, folder.MTimeSeconds); code != 0) {
+        throw MakeSystemError("zip ファイルの書き込みに失敗しました", target, code);
+      }
     }
     for (size_t index = 0; index < run.size(); ++index) {
       const TBackupFileInfo& record = *run[index];

@@ -16,11 +16,17 @@
 //   copy is encrypted as a whole to a temporary file beside the archive, which is renamed
 //   over the archive; the working copy is deleted in every case.
 // - A written archive is never more open than the entry's source folder (DestFolderMode).
+// - Members carry their files' modes and times; every source folder the filters keep is a
+//   folder member of its own (written before the files), so empty folders and folder
+//   modes come back. An update replaces the folder members whose mode or time changed and,
+//   when the entry mirrors, removes those of folders gone from the source. Folder changes
+//   alone do not make a run touch the archive: they travel with the next file change.
 // - History: before a member is replaced or removed, the old version is extracted into the
 //   entry's dated history folder (OverrideHistoryFolder + "/" + the run's start in
 //   OverrideHistoryFormat) at its relative name, the dated folder and the folder holding
-//   the copy marked as history. The copy is its owner's alone (the archive keeps no
-//   permissions); for an encrypted entry it is encrypted on its way from the work folder.
+//   the copy marked as history. The copy is its owner's alone (a history folder gathers
+//   files of many modes); for an encrypted entry it is encrypted on its way from the work
+//   folder.
 
 #include <string>
 

@@ -106,6 +106,30 @@ bool HoldsAnyFile(TFileSystem& fs, const std::string& folder) {
   return false;
 }
 
+// A restore killed while it unpacked an encrypted archive left its plain copy in the work
+// folder; nothing else would ever remove it.
+void RemoveAbandonedWorkFiles(TFileSystem& fs, const std::string& folder) {
+  std::vector<TDirEntry> entries;
+  if (folder.empty() || fs.ListDirectory(folder, entries) != 0) return;
+  for (const TDirEntry& entry : entries) {
+    if (entry.Type == TFileType::ftFile && IsAbandonedTemporary(entry.Name, kWorkFilePrefix)) {
+      fs.DeleteFile(JoinFolderLine(folder, entry.Name));
+    }
+  }
+}
+
+// The limit of the folders an unpack creates: no more open than the folder that holds
+// the archive (which the backup made no more open than the original).
+uint32_t UnpackFolderLimit(TFileSystem& fs, const std::string& archive) {
+  const size_t slash = archive.rfind('/');
+  TFileStat stat;
+  if (slash == std::string::npos ||
+      fs.StatTarget(slash == 0 ? std::string("/") : archive.substr(0, slash), stat) != 0) {
+    return 0700;
+  }
+  return DestFolderMode(stat.Mode);
+}
+
 }  // namespace
 
 std::unique_ptr<TBackupInfo> MakeRestoreEntry(const TBackupInfo& stored, bool isNewOnly,
@@ -385,6 +409,7 @@ void TRestoreJob::Unpack(TBackupInfo& info, TRestoreResult& result) {
     }
   } marqueeOff{FProgress};
   try {
+    RemoveAbandonedWorkFiles(FFs, WorkFolder());
     if (info.IsCipher) {
       const std::string folder = WorkFolder();
       if (folder.empty()) return fail("作業フォルダがありません");
@@ -399,6 +424,10 @@ void TRestoreJob::Unpack(TBackupInfo& info, TRestoreResult& result) {
     TArchiveFile file(FFs);
     file.SetFileName(source);
     file.Options().a = 1;
+    // "新しいファイルのみ" spares a newer file (the user's later edit) as the copy run
+    // does, and a symbolic link at a member's place.
+    file.Options().IsNewOnly = FConditions.IsNewOnly;
+    file.Options().FolderModeLimit = UnpackFolderLimit(FFs, archive);
     file.SetProgress([this](const std::string& member, int64_t bytes) {
       if (FProgress == nullptr) return true;
       if (bytes == 0) FProgress->SetText(member);

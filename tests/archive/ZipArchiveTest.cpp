@@ -63,6 +63,16 @@ int Shell(const std::string& command) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Rewrites the archive at Path as if an MS-DOS program had made every member: the host
+// byte of each central header's "version made by" becomes 0.
+void MarkMadeByDos(const std::string& path) {
+  std::string bytes = test::ReadBytes(path);
+  for (size_t at = bytes.find("PK\x01\x02"); at != std::string::npos; at = bytes.find("PK\x01\x02", at + 4)) {
+    bytes[at + 5] = 0;
+  }
+  test::WriteBytes(path, bytes);
+}
+
 class ZipArchiveTest : public ::testing::Test {
  protected:
   std::string Source(const std::string& name, const std::string& bytes) {
@@ -110,13 +120,14 @@ TEST_F(ZipArchiveTest, WritesTheFixedLayoutAndReadsItBack) {
   const std::string big = std::string(300000, 'x') + RandomBytes(1500000, 1);
   Build({{"a.txt", "alpha"}, {"sub/dir/b.bin", big}, {"empty", ""}, {"日本語/名前.txt", "utf8"}});
   const std::string bytes = test::ReadBytes(FArchive);
-  // First local header: version 20, UTF-8 flag, deflate, no extra field.
+  // First local header: version 20, UTF-8 flag, deflate, the "UT" time field.
   EXPECT_EQ(Get32(bytes, 0), 0x04034b50u);
   EXPECT_EQ(Get16(bytes, 4), 20u);
   EXPECT_EQ(Get16(bytes, 6), 0x0800u);
   EXPECT_EQ(Get16(bytes, 8), 8u);
-  EXPECT_EQ(Get16(bytes, 28), 0u);
+  EXPECT_EQ(Get16(bytes, 28), 9u);
   EXPECT_EQ(bytes.substr(30, 5), "a.txt");
+  EXPECT_EQ(Get16(bytes, 35), 0x5455u);
 
   TZipArchive zip;
   zip.OpenRead(FArchive);
@@ -124,7 +135,9 @@ TEST_F(ZipArchiveTest, WritesTheFixedLayoutAndReadsItBack) {
   const TZipMember& member = zip.Members()[1];
   EXPECT_EQ(member.Size, big.size());
   EXPECT_LT(member.CompressedSize, member.Size);
-  EXPECT_EQ(member.ExternalAttr, 0x20u);
+  EXPECT_EQ(member.ExternalAttr & 0xFFFF, 0x20u);
+  EXPECT_EQ(member.MadeBy >> 8, 3u);  // Unix: the mode is in the upper half
+  EXPECT_EQ(member.ExternalAttr >> 16, 0100000u | test::ModeOf(FTemp / "src-1"));
   EXPECT_NE(member.DosDateTime, 0u);
   ExpectContents();
 }
@@ -138,7 +151,7 @@ TEST_F(ZipArchiveTest, OtherToolsAcceptTheArchive) {
       "assert z.testzip() is None\n"
       "assert z.namelist() == ['a.txt', 'sub/b.bin', 'c.txt'], z.namelist()\n"
       "assert z.read('a.txt') == b'alpha'\n"
-      "assert all(i.compress_type == 8 and not i.extra for i in z.infolist())\n";
+      "assert all(i.compress_type == 8 and i.create_system == 3 for i in z.infolist())\n";
   test::WriteBytes(FTemp / "check.py", script);
   EXPECT_EQ(Shell("python3 '" + (FTemp / "check.py") + "' '" + FArchive + "'"), 0);
 }
@@ -366,6 +379,8 @@ TEST_F(ZipArchiveTest, MemberNamesFollowTheArchivesSeparator) {
   struct TCase {
     const char* Title;
     TNames Members;
+    bool IsMadeByDos;
+    bool IsUpdated = false;  // a member "x/new.txt" added afterwards
     bool IsBackslashSeparated;
     std::vector<std::pair<std::string, std::string>> Split;  // folder and name of each member
     std::vector<TLookup> Lookups;
@@ -373,17 +388,33 @@ TEST_F(ZipArchiveTest, MemberNamesFollowTheArchivesSeparator) {
   const TCase cases[] = {
       {.Title = "this suite's: \\ and : are part of the name",
        .Members = {"dir/a\\b.txt", "c:d.txt", "a\\b.txt", "x/y:z\\w"},
+       .IsMadeByDos = false,
        .IsBackslashSeparated = false,
        .Split = {{"dir", "a\\b.txt"}, {"", "c:d.txt"}, {"", "a\\b.txt"}, {"x", "y:z\\w"}},
        .Lookups = {{"DIR/A\\b.txt", 0}, {"dir/a/b.txt", -1}, {"a\\b.txt", 2}, {"a/b.txt", -1},
                    {"c:d.txt", 1}, {"c/d.txt", -1}}},
       {.Title = "made elsewhere: \\ between folders",
        .Members = {"dir\\sub\\a.txt", "b.txt"},
+       .IsMadeByDos = true,
        .IsBackslashSeparated = true,
        .Split = {{"dir/sub", "a.txt"}, {"", "b.txt"}},
        .Lookups = {{"DIR/sub/A.txt", 0}, {"dir\\sub\\a.txt", 0}, {"b.txt", 1}}},
+      {.Title = "made by Unix: \\ is a name character even without any /",
+       .Members = {"dir\\sub\\a.txt", "b.txt"},
+       .IsMadeByDos = false,
+       .IsBackslashSeparated = false,
+       .Split = {{"", "dir\\sub\\a.txt"}, {"", "b.txt"}},
+       .Lookups = {{"DIR\\sub\\A.txt", 0}, {"dir/sub/a.txt", -1}, {"b.txt", 1}}},
+      {.Title = "made by MS-DOS, then updated by this suite: the convention stays",
+       .Members = {"dir\\sub\\a.txt", "b.txt"},
+       .IsMadeByDos = true,
+       .IsUpdated = true,
+       .IsBackslashSeparated = true,
+       .Split = {{"dir/sub", "a.txt"}, {"", "b.txt"}},
+       .Lookups = {{"dir/sub/a.txt", 0}, {"x/new.txt", 2}, {"x\\new.txt", 2}}},
       {.Title = "no separator at all",
        .Members = {"a", "B"},
+       .IsMadeByDos = false,
        .IsBackslashSeparated = false,
        .Split = {{"", "a"}, {"", "B"}},
        .Lookups = {{"A", 0}, {"b", 1}}},
@@ -393,6 +424,13 @@ TEST_F(ZipArchiveTest, MemberNamesFollowTheArchivesSeparator) {
     std::vector<std::pair<std::string, std::string>> members;
     for (size_t i = 0; i < c.Members.size(); ++i) members.emplace_back(c.Members[i], "m" + std::to_string(i));
     Build(members);
+    if (c.IsMadeByDos) MarkMadeByDos(FArchive);
+    if (c.IsUpdated) {
+      TZipArchive update;
+      update.OpenUpdate(FArchive);
+      ASSERT_EQ(update.AddFile(Source("x/new.txt", "new"), "x/new.txt"), 0);
+      update.Close();
+    }
     TZipArchive zip;
     zip.OpenRead(FArchive);
     EXPECT_EQ(zip.IsBackslashSeparated(), c.IsBackslashSeparated);
@@ -500,6 +538,65 @@ TEST_F(ZipArchiveTest, ExtractionStaysInsideItsFolder) {
   const std::string path = zip.ExtractToFolder("OK/dir/F.TXT", target);
   EXPECT_EQ(path, target + "/ok/dir/f.txt");
   EXPECT_EQ(test::ReadBytes(path), "fine");
+}
+
+}  // namespace
+}  // namespace kiv
+
+namespace kiv {
+namespace {
+
+// Unix readers take a "\" in a name of our archives as a name character and keep the
+// modes: two members that differ only in "\" and "/" are two files, a private file stays
+// private, and a folder member comes out as a folder with its mode.
+TEST_F(ZipArchiveTest, UnixToolsKeepBackslashesFolderMembersAndModes) {
+  const std::string privateSource = Source("notes\\2024\\jan.txt", "backslash name");
+  ASSERT_EQ(::chmod(privateSource.c_str(), 0600), 0);
+  const std::string sharedSource = Source("notes/2024/jan.txt", "real folders");
+  ASSERT_EQ(::chmod(sharedSource.c_str(), 0644), 0);
+  {
+    TZipArchive zip;
+    zip.Create(FArchive);
+    ASSERT_EQ(zip.AddFolder("private", 0700, 1600000000), 0);
+    ASSERT_EQ(zip.AddFile(privateSource, "notes\\2024\\jan.txt"), 0);
+    ASSERT_EQ(zip.AddFile(sharedSource, "notes/2024/jan.txt"), 0);
+    zip.Close();
+  }
+  TZipArchive zip;
+  zip.OpenRead(FArchive);
+  ASSERT_EQ(zip.Members().size(), 3u);
+  EXPECT_EQ(zip.Members()[0].Name, "private/");
+  EXPECT_EQ(zip.Members()[0].UnixTime, 1600000000);
+  EXPECT_EQ(UnixModeOf(zip.Members()[0]), 0700u);
+  EXPECT_EQ(UnixModeOf(zip.Members()[1]), 0600u);
+  EXPECT_EQ(UnixModeOf(zip.Members()[2]), 0644u);
+  EXPECT_EQ(zip.ReadMember(0), "");
+
+  // unzip lists three members and unpacks them without asking (no two land on one name).
+  const std::string listing = FTemp / "listing.txt";
+  EXPECT_EQ(std::system(("unzip -l '" + FArchive + "' > '" + listing + "'").c_str()), 0);
+  const std::string listed = test::ReadBytes(listing);
+  EXPECT_NE(listed.find(" notes\\2024\\jan.txt\n"), std::string::npos) << listed;
+  EXPECT_NE(listed.find(" notes/2024/jan.txt\n"), std::string::npos) << listed;
+  EXPECT_NE(listed.find("3 files"), std::string::npos) << listed;
+  const std::string out = FTemp / "unzipped";
+  EXPECT_EQ(Shell("unzip -n '" + FArchive + "' -d '" + out + "' < /dev/null"), 0);
+  EXPECT_EQ(test::ReadBytes(out + "/notes\\2024\\jan.txt"), "backslash name");
+  EXPECT_EQ(test::ReadBytes(out + "/notes/2024/jan.txt"), "real folders");
+  EXPECT_EQ(test::ModeOf(out + "/notes\\2024\\jan.txt"), 0600u);
+  EXPECT_EQ(test::ModeOf(out + "/private"), 0700u);
+
+  test::WriteBytes(FTemp / "unix.py",
+                   "import sys, zipfile\n"
+                   "z = zipfile.ZipFile(sys.argv[1])\n"
+                   "assert z.testzip() is None\n"
+                   "assert z.namelist() == ['private/', 'notes\\\\2024\\\\jan.txt', 'notes/2024/jan.txt'], z.namelist()\n"
+                   "i = z.infolist()\n"
+                   "assert all(m.create_system == 3 for m in i)\n"
+                   "assert i[0].is_dir() and i[0].external_attr >> 16 == 0o40700, oct(i[0].external_attr)\n"
+                   "assert i[1].external_attr >> 16 == 0o100600, oct(i[1].external_attr)\n"
+                   "assert z.read('notes\\\\2024\\\\jan.txt') == b'backslash name'\n");
+  EXPECT_EQ(Shell("python3 '" + (FTemp / "unix.py") + "' '" + FArchive + "'"), 0);
 }
 
 }  // namespace

@@ -184,7 +184,9 @@ inline TTree ArchiveMembers(const std::string& path) {
   TZipArchive zip;
   zip.OpenRead(path);
   for (int index = 0; index < static_cast<int>(zip.Members().size()); ++index) {
-    members.emplace_back(zip.Members()[static_cast<size_t>(index)].Name, zip.ReadMember(index));
+    const std::string& name = zip.Members()[static_cast<size_t>(index)].Name;
+    if (name.ends_with('/')) continue;  // a folder member holds no file
+    members.emplace_back(name, zip.ReadMember(index));
   }
   zip.Close();
   return TTree(std::move(members));

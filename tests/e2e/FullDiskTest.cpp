@@ -139,6 +139,7 @@ TEST_F(FullDiskTest, FilesThatDoNotFitFailWithDiskFullAndNothingEarlierIsHarmed)
       ASSERT_NO_THROW(zip.OpenRead(FDest + "/Backup.zip"));
       for (int index = 0; index < static_cast<int>(zip.Members().size()); ++index) {
         const std::string& name = zip.Members()[static_cast<size_t>(index)].Name;
+        if (name.ends_with('/')) continue;  // a folder member holds no file
         std::string bytes;
         ASSERT_NO_THROW(bytes = zip.ReadMember(index)) << name;
         EXPECT_TRUE(Holds(first, name, bytes) || Holds(second, name, bytes)) << name;

@@ -352,7 +352,7 @@ TEST_F(KivBackupRunTest, ZipEntryKeepsItsFolderAsOneArchive) {
                             "assert z.testzip() is None; print(sorted(z.namelist()))\" '" +
                             archive + "' > '" + (FDir / "names") + "'";
   ASSERT_EQ(std::system(check.c_str()), 0);
-  EXPECT_EQ(ReadBytes(FDir / "names"), "['a.txt', 'sub/b.txt']\n");
+  EXPECT_EQ(ReadBytes(FDir / "names"), "['a.txt', 'sub/', 'sub/b.txt']\n");
   const std::string before = ReadBytes(archive);
   EXPECT_EQ(Run().Status, 0);
   EXPECT_EQ(ReadBytes(archive), before);  // an unchanged run leaves the archive as it was

@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <map>
 
@@ -259,7 +265,7 @@ TEST_F(RestoreJobTest, TypedKeysServeEntriesThatStoreNone) {
   job->SetArchiveKey("zip key");
   EXPECT_TRUE(job->RestoreEntries(FEntries).IsSuccess());
   EXPECT_EQ(ReadTree(FRoot + "/plain"), kNewest);
-  EXPECT_EQ(ReadTree(FRoot + "/zipped").Items().size(), 4u);  // no empty folder in a zip
+  EXPECT_EQ(ReadTree(FRoot + "/zipped"), kNewest);  // the empty folder too
   EXPECT_EQ(ReadBytes(FRoot + "/zipped/sub/b.txt"), "first b");
   EXPECT_EQ(ReadTree(FRoot + "/work"), TTree{});
 }
@@ -291,6 +297,195 @@ TEST_F(RestoreJobTest, PortableDeviceEntriesAreRefusedWithAMessage) {
   ASSERT_EQ(result.Messages.size(), 1u);
   EXPECT_NE(result.Messages[0].find("phone"), std::string::npos);
   EXPECT_EQ(ReadBytes(FRoot + "/src/a.txt"), "second a");
+}
+
+// Times, modes and every folder: the whole of what a restore must give back.
+const test::TReadOptions kEverything{.IsTimes = true, .IsModes = true, .IsAllFolders = true};
+
+// A private tree with what a zip backup must bring back: private modes, empty folders,
+// names with "\", colons, characters Windows refuses and bytes that are no UTF-8, and a
+// sparse image.
+void MakeZipSource(const std::string& folder) {
+  using test::Mode;
+  // Folders get whole-second times: the archive keeps times to the second.
+  MakeTree(folder, {{"private/", {}, Mode(0700).At(1600000000)},
+                    {"notes/", {}, Mode(0755).At(1600001000)},
+                    {"notes/2024/", {}, Mode(0700).At(1600001100)},
+                    {"sub/", {}, Mode(0711).At(1600001200)},
+                    {"sub/deep/", {}, Mode(0755).At(1600001300)},
+                    {"private/id_key", "secret", Mode(0600).At(1600000100)},
+                    {"empty/", {}, Mode(0750).At(1600000200)},
+                    {"notes\\2024\\jan.txt", "backslash", Mode(0644).At(1600000300)},
+                    {"notes/2024/jan.txt", "folders", Mode(0640).At(1600000400)},
+                    {"odd: name?*<>|.txt", "odd", Mode(0664).At(1600000500)},
+                    {"bytes\xFF\xFE.bin", "raw", Mode(0600).At(1600000600)},
+                    {"sub/deep/c.txt", "c", Mode(0644).At(1600000700)}});
+  // An 8 MiB image holding 12 KiB of data.
+  const std::string image = folder + "/disk.img";
+  WriteBytes(image, std::string(4096, 'd'));
+  FILE* file = std::fopen(image.c_str(), "r+b");
+  ASSERT_NE(file, nullptr);
+  std::fseek(file, 4 << 20, SEEK_SET);
+  const std::string data(8192, 'e');
+  std::fwrite(data.data(), 1, data.size(), file);
+  std::fclose(file);
+  fs::resize_file(image, 8 << 20);
+  ASSERT_TRUE(test::SetMTime(image, 1600000800));
+  ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
+}
+
+// Tree without the sparse image, which is compared on its own (megabytes print badly).
+test::TTree WithoutImage(test::TTree tree) {
+  std::vector<test::TTreeItem> items = std::move(tree).Items();
+  std::erase_if(items, [](const test::TTreeItem& item) { return item.Path == "disk.img"; });
+  return test::TTree(std::move(items));
+}
+
+int64_t AllocatedBytes(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_blocks) * 512 : -1;
+}
+
+// Every temporary name of the suite below Folder (".<pid>.tmp" at the end).
+std::vector<std::string> TemporariesBelow(const std::string& folder) {
+  std::vector<std::string> found;
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(folder, error); it != fs::recursive_directory_iterator();
+       it.increment(error)) {
+    if (it->path().filename().string().ends_with(".tmp")) found.push_back(it->path().string());
+  }
+  return found;
+}
+
+struct TZipCase {
+  const char* Title;
+  TArchiverMode Mode;
+  bool IsCipher;
+};
+const TZipCase kZipCases[] = {
+    {"full", amFull, false},
+    {"incremental, two runs", amIncrement, false},
+    {"encrypted, incremental", amIncrement, true},
+};
+
+// A zip backup brings back what was there: bytes, times, modes of files and folders (the
+// top folder no more open than its backup), empty folders, odd names and holes.
+TEST_F(RestoreJobTest, ZipRoundTripGivesBackBytesTimesModesFoldersAndHoles) {
+  int index = 0;
+  for (const TZipCase& c : kZipCases) {
+    SCOPED_TRACE(c.Title);
+    const std::string name = "zip" + std::to_string(index++);
+    const std::string source = FRoot + "/" + name;
+    FEntries.Clear();
+    TBackupInfo& info = AddEntry(name);
+    info.IsArchiver = true;
+    info.ArchiverMode = c.Mode;
+    info.IsCipher = c.IsCipher;
+    info.CipherKey = c.IsCipher ? "zip key" : "";
+    MakeZipSource(source);
+    if (c.Mode == amIncrement) {
+      // The first run sees an older state: a file changed since and a folder added since.
+      fs::remove_all(source + "/empty");
+      WriteBytes(source + "/sub/deep/c.txt", "old c");
+      RunBackup(EncodeDateTime(2024, 6, 1, 12));
+      fs::remove_all(source);
+      MakeZipSource(source);
+    }
+    RunBackup(EncodeDateTime(2024, 6, 2, 12));
+    const test::TTree packed = WithoutImage(ReadTree(source, kEverything));
+    const std::string image = ReadBytes(source + "/disk.img");
+    fs::remove_all(source);
+
+    const TRestoreResult result = Job()->RestoreEntries(FEntries);
+    EXPECT_TRUE(result.IsSuccess()) << (result.Messages.empty() ? "" : result.Messages[0])
+                                    << (result.ErrorFiles.empty() ? "" : result.ErrorFiles[0]);
+
+    EXPECT_EQ(WithoutImage(ReadTree(source, kEverything)), packed);
+    EXPECT_EQ(test::ModeOf(source), 0700u);
+    EXPECT_TRUE(ReadBytes(source + "/disk.img") == image) << "the image differs";
+    EXPECT_LE(AllocatedBytes(source + "/disk.img"), 64 * 1024) << "the holes were written out";
+    EXPECT_EQ(ReadTree(FRoot + "/work"), TTree{});
+  }
+}
+
+// "新しいファイルのみ" spares a newer file and a link at a member's place for zip entries
+// too; "-ALWAYS" replaces both (the link itself, never its target).
+TEST_F(RestoreJobTest, ZipNewOnlyKeepsANewerFileAndALink) {
+  TBackupInfo& info = AddEntry("src");
+  info.IsArchiver = true;
+  MakeTree(FRoot + "/src", {{"a.txt", "backed up", test::At(1600000000)},
+                            {"b.txt", "backed up", test::At(1600000000)},
+                            {"l.txt", "backed up", test::At(1600000000)}});
+  RunBackup(EncodeDateTime(2024, 6, 1, 12));
+  WriteBytes(FRoot + "/src/a.txt", "edited after the backup");
+  test::SetMTime(FRoot + "/src/a.txt", 1700000000);
+  WriteBytes(FRoot + "/src/b.txt", "older than the backup");
+  test::SetMTime(FRoot + "/src/b.txt", 1500000000);
+  WriteBytes(FRoot + "/target.txt", "the link's target");
+  fs::remove(FRoot + "/src/l.txt");
+  fs::create_symlink(FRoot + "/target.txt", FRoot + "/src/l.txt");
+
+  EXPECT_TRUE(Job()->RestoreEntries(FEntries).IsSuccess());
+  EXPECT_EQ(ReadTree(FRoot + "/src"), (TTree{{"a.txt", "edited after the backup"},
+                                             {"b.txt", "backed up"},
+                                             {"l.txt", test::Link(FRoot + "/target.txt")}}));
+  TRestoreConditions always;
+  always.IsNewOnly = false;
+  EXPECT_TRUE(Job(always)->RestoreEntries(FEntries).IsSuccess());
+  EXPECT_EQ(ReadTree(FRoot + "/src"),
+            (TTree{{"a.txt", "backed up"}, {"b.txt", "backed up"}, {"l.txt", "backed up"}}));
+  EXPECT_EQ(ReadBytes(FRoot + "/target.txt"), "the link's target");
+}
+
+// Kills the process at the first rename of an unpacked member into its place: the
+// member's temporary is complete beside it, and an encrypted archive's plain copy lies
+// in the work folder.
+class TKillAtUnpackRename : public TFileSystemWrapper {
+ public:
+  TKillAtUnpackRename() : TFileSystemWrapper(TFileSystem::Default()) {}
+  int Rename(const std::string& from, const std::string& to) override {
+    if (fs::path(from).filename().string().starts_with("KivRestore")) ::kill(::getpid(), SIGKILL);
+    return TFileSystemWrapper::Rename(from, to);
+  }
+};
+
+// A restore killed in the middle of a zip entry leaves temporaries; the next restore
+// removes every one of them and finishes the job.
+TEST_F(RestoreJobTest, AKilledZipRestoreLeavesNothingAfterTheNextOne) {
+  for (const bool isCipher : {false, true}) {
+    SCOPED_TRACE(isCipher ? "encrypted" : "plain");
+    const std::string name = isCipher ? "secret" : "plain";
+    const std::string source = FRoot + "/" + name;
+    FEntries.Clear();
+    TBackupInfo& info = AddEntry(name);
+    info.IsArchiver = true;
+    info.IsCipher = isCipher;
+    info.CipherKey = isCipher ? "zip key" : "";
+    MakeTree(source, {{"a.txt", "a"}, {"sub/b.txt", "b"}, {"sub/c.txt", "c"}});
+    RunBackup(EncodeDateTime(2024, 6, 1, 12));
+    const TTree packed = ReadTree(source);
+    fs::remove_all(source);
+    fs::create_directories(source + "/sub");
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+      TKillAtUnpackRename killer;
+      TRestoreJob job(killer, FVolumes);
+      job.SetWorkDir(FRoot + "/work");
+      job.RestoreEntries(FEntries);
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the restore was not killed";
+    EXPECT_FALSE(TemporariesBelow(source).empty());
+    EXPECT_EQ(TemporariesBelow(FRoot + "/work").size(), isCipher ? 1u : 0u);
+
+    EXPECT_TRUE(Job()->RestoreEntries(FEntries).IsSuccess());
+    EXPECT_EQ(TemporariesBelow(source), std::vector<std::string>{});
+    EXPECT_EQ(TemporariesBelow(FRoot + "/work"), std::vector<std::string>{});
+    EXPECT_EQ(ReadTree(source), packed);
+  }
 }
 
 }  // namespace

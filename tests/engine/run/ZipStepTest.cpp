@@ -32,13 +32,27 @@ using test::At;
 using test::MakeTree;
 using test::TMeta;
 
+// The file members (folder members end in "/").
 TNames MemberNames(const std::string& archive) {
   TZipArchive zip;
   zip.OpenRead(archive);
   TNames names;
-  for (const auto& member : zip.Members()) names.push_back(member.Name);
+  for (const auto& member : zip.Members()) {
+    if (!member.Name.ends_with('/')) names.push_back(member.Name);
+  }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// The folder members with their modes.
+std::map<std::string, uint32_t> FolderMembers(const std::string& archive) {
+  TZipArchive zip;
+  zip.OpenRead(archive);
+  std::map<std::string, uint32_t> folders;
+  for (const auto& member : zip.Members()) {
+    if (member.Name.ends_with('/')) folders[member.Name] = UnixModeOf(member);
+  }
+  return folders;
 }
 
 std::string MemberText(const std::string& archive, const std::string& name) {
@@ -189,6 +203,33 @@ TEST_F(ZipStepTest, HistoryKeepsReplacedAndRemovedMembersWithAMarker) {
   EXPECT_EQ(test::ReadBytes(history + "/old/change.txt"), "old");
   EXPECT_EQ(test::ReadBytes(history + "/old/sub/gone.txt"), "gone");
   EXPECT_TRUE(fs::exists(history + "/old/" + std::string(kHistoryMarkerName)));
+}
+
+// Every source folder is a member with its mode, empty ones too; an update replaces the
+// members of folders whose mode changed, adds new folders and, mirroring, drops gone ones.
+TEST_F(ZipStepTest, FoldersAreMembersWithTheirModes) {
+  MakeTree(FSource, {{"a.txt", "a"},
+                     {"private/", {}, test::Mode(0700)},
+                     {"private/key", "k", test::Mode(0600)},
+                     {"empty/", {}, test::Mode(0750)},
+                     {"gone/", {}, test::Mode(0755)}});
+  Run(Mirroring);
+  EXPECT_EQ(FolderMembers(FArchive),
+            (std::map<std::string, uint32_t>{{"empty/", 0750}, {"gone/", 0755}, {"private/", 0700}}));
+  {
+    TZipArchive zip;
+    zip.OpenRead(FArchive);
+    EXPECT_EQ(UnixModeOf(zip.Members()[static_cast<size_t>(zip.IndexOf("private/key"))]), 0600u);
+  }
+
+  ASSERT_EQ(::chmod((FSource + "/empty").c_str(), 0755), 0);
+  fs::remove(FSource + "/gone");
+  MakeTree(FSource, {{"a.txt", "a changed"}, {"new/", {}, test::Mode(0711)}});
+  Run(Mirroring);
+  EXPECT_EQ(FolderMembers(FArchive),
+            (std::map<std::string, uint32_t>{{"empty/", 0755}, {"new/", 0711}, {"private/", 0700}}));
+  EXPECT_EQ(MemberNames(FArchive), (TNames{"a.txt", "private/key"}));
+  EXPECT_TRUE(UnzipAccepts(FArchive));
 }
 
 // Without mirroring the members of deleted files stay.
@@ -416,10 +457,25 @@ TEST_F(ZipStepTest, ArchiveFromWindowsMatchesByBackslashFolders) {
     ASSERT_EQ(zip.AddFile(gone, "sub\\gone.txt"), 0);
     zip.Close();
   }
+  // Made by an MS-DOS program: the host byte of each central header's "version made by".
+  std::string bytes = test::ReadBytes(FArchive);
+  for (size_t at = bytes.find("PK\x01\x02"); at != std::string::npos; at = bytes.find("PK\x01\x02", at + 4)) {
+    bytes[at + 5] = 0;
+  }
+  test::WriteBytes(FArchive, bytes);
   TBackup& backup = Run(Mirroring);
   EXPECT_EQ(SortedFileNames(backup.CopySuccessFileList()), TNames{});
   EXPECT_EQ(backup.DeleteFileCount(), 1);
   EXPECT_EQ(MemberNames(FArchive), TNames{"sub\\deep\\kept.txt"});
+
+  // Updated here, the archive keeps its convention: the changed file replaces its member,
+  // a new one joins under a "\\" name, and the next run still matches them all.
+  MakeTree(FSource, {{"sub/deep/kept.txt", "changed and longer"}, {"sub/new.txt", "new"}});
+  Run(Mirroring);
+  EXPECT_EQ(MemberNames(FArchive), (TNames{"sub\\deep\\kept.txt", "sub\\new.txt"}));
+  EXPECT_EQ(MemberText(FArchive, "sub/deep/kept.txt"), "changed and longer");
+  EXPECT_EQ(FolderMembers(FArchive), (std::map<std::string, uint32_t>{}));
+  EXPECT_EQ(SortedFileNames(Run(Mirroring).CopySuccessFileList()), TNames{});
 }
 
 // The plain working copy of an encrypted archive is this run's alone, readable by its
