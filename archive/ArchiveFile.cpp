@@ -242,10 +242,13 @@ std::vector<TArchiveMember> TArchiveFile::ListMembers() {
                                            [](const TZipMember* m) { return IsUnixMember(*m); });
     bool isPaired = byOffset.size() == members.size();
     for (size_t i = 0; isPaired && i < members.size(); ++i) {
-      std::string converted = byOffset[i]->Name;
+      // libarchive turns "\" into "/" only in names that hold no "/" of their own.
+      const std::string& stored = byOffset[i]->Name;
+      std::string converted = stored;
       std::replace(converted.begin(), converted.end(), '\\', '/');
       isPaired = static_cast<uint64_t>(members[i].Size) == byOffset[i]->Size &&
-                 (converted == members[i].Name || !IsValidUtf8(byOffset[i]->Name));
+                 (converted == members[i].Name || stored == members[i].Name ||
+                  !IsValidUtf8(stored));
     }
     for (size_t i = 0; isPaired && i < members.size(); ++i) {
       const TZipMember& stored = *byOffset[i];

@@ -257,6 +257,9 @@ TEST_F(ArchiveFileTest, UnpacksWhatTheSuitePackedWithModesFoldersAndHoles) {
                           {"empty/", {}, Mode(0750).At(1600000300)},
                           {"notes\\2024\\jan.txt", "backslash", Mode(0644).At(1600000400)},
                           {"notes/2024/jan.txt", "folders", Mode(0640).At(1600000500)},
+                          // libarchive keeps this "\" (its name holds a "/"): the
+                          // members must still pair with the directory's.
+                          {"notes/2024/feb\\draft.txt", "nested", Mode(0600).At(1600000550)},
                           {"notes/", {}, Mode(0755).At(1600000600)},
                           {"notes/2024/", {}, Mode(0700).At(1600000700)}});
   // A 16 MiB image holding 12 KiB of data.
