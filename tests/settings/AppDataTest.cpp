@@ -220,5 +220,162 @@ TEST_F(AppDataTest, AFailedWriteLeavesTheFileAsItWas) {
   EXPECT_EQ(ReadBytes(ProgramIni()), before);
 }
 
+// Every value of the state file set away from its default.
+void SetEveryValue(TAppData& a) {
+  int32_t next = -3;
+  for (int32_t* number :
+       {&a.Left, &a.Top, &a.Width, &a.Height, &a.TitleWidth, &a.SourceWidth, &a.DestWidth,
+        &a.BackupResultWindowLeft, &a.BackupResultWindowTop, &a.BackupResultWindowWidth,
+        &a.BackupResultWindowHeight, &a.BackupResultWindowErrorHeight,
+        &a.BackupResultCopyWindowLeft, &a.BackupResultCopyWindowTop,
+        &a.BackupResultCopyWindowWidth, &a.BackupResultCopyWindowHeight,
+        &a.BackupResultMirroringWindowLeft, &a.BackupResultMirroringWindowTop,
+        &a.BackupResultMirroringWindowWidth, &a.BackupResultMirroringWindowHeight,
+        &a.BackupResultErrorWindowLeft, &a.BackupResultErrorWindowTop,
+        &a.BackupResultErrorWindowWidth, &a.BackupResultErrorWindowHeight,
+        &a.AnalysisWindowLeft, &a.AnalysisWindowTop, &a.AnalysisWindowWidth,
+        &a.AnalysisWindowHeight, &a.PreviewWindowLeft, &a.PreviewWindowTop,
+        &a.PreviewWindowWidth, &a.PreviewWindowHeight, &a.PreviewCopyWindowLeft,
+        &a.PreviewCopyWindowTop, &a.PreviewCopyWindowWidth, &a.PreviewCopyWindowHeight,
+        &a.PreviewMirroringWindowLeft, &a.PreviewMirroringWindowTop,
+        &a.PreviewMirroringWindowWidth, &a.PreviewMirroringWindowHeight,
+        &a.ViewFileSelectWidth, &a.ViewBackupInfoPanelWidth, &a.ReplaceType,
+        &a.ToolBarImageSize}) {
+    *number = next;
+    next += 7;
+  }
+  for (bool* flag :
+       {&a.IsFunctionSelectDialogView, &a.IsFirstLaunchKivBackup,
+        &a.BackupResultCopyWindowFloating, &a.BackupResultMirroringWindowFloating,
+        &a.BackupResultErrorWindowFloating, &a.PreviewCopyWindowFloating,
+        &a.PreviewMirroringWindowFloating, &a.IsMenuViewToolBar, &a.IsMenuViewStatusBar,
+        &a.IsMenuViewCheckBox, &a.IsMenuViewFileSelect, &a.IsMenuViewBackupInfoPanel}) {
+    *flag = !*flag;
+  }
+  a.WindowState = wsMinimized;
+  a.DataFilePath = "/home/u/設定/";
+  a.FileName = "/home/u/設定/仕事.lbk";
+  a.BackupResultDockingWindowInfo = std::string("\x00\x7F\x80\xFF", 4);
+  a.PreviewDockingWindowInfo = "dock";
+  a.FileSelectViewList = {"仕事\t/a/仕事.lbk", "未分類\t/b.lbk"};
+  a.FileSelectCategory = "仕事";
+  a.ReplaceFindStr = "/mnt/old";
+  a.ReplaceAfterStr = "/mnt/new";
+  a.SelectFileTreeViewFontList = {"Noto Sans CJK JP", "DejaVu Sans"};
+}
+
+// The whole state file as this program has always written it, line by line.
+const char* const kFullStateLines[] = {
+    "[Program]",
+    "Left=-3",
+    "Top=4",
+    "Width=11",
+    "Height=18",
+    "WindowState=1",
+    "IsFunctionSelectDialogView=0",
+    "IsFirstLaunchKivBackup=0",
+    "",
+    "[Window]",
+    "TitleWidth=25",
+    "SourceWidth=32",
+    "DestWidth=39",
+    "BackupResultWindowLeft=46",
+    "BackupResultWindowTop=53",
+    "BackupResultWindowWidth=60",
+    "BackupResultWindowHeight=67",
+    "BackupResultWindowErrorHeight=74",
+    "BackupResultCopyWindowLeft=81",
+    "BackupResultCopyWindowTop=88",
+    "BackupResultCopyWindowWidth=95",
+    "BackupResultCopyWindowHeight=102",
+    "BackupResultMirroringWindowLeft=109",
+    "BackupResultMirroringWindowTop=116",
+    "BackupResultMirroringWindowWidth=123",
+    "BackupResultMirroringWindowHeight=130",
+    "BackupResultErrorWindowLeft=137",
+    "BackupResultErrorWindowTop=144",
+    "BackupResultErrorWindowWidth=151",
+    "BackupResultErrorWindowHeight=158",
+    "AnalysisLeft=165",
+    "AnalysisTop=172",
+    "AnalysisWidth=179",
+    "AnalysisHeight=186",
+    "PreviewWindowLeft=193",
+    "PreviewWindowTop=200",
+    "PreviewWindowWidth=207",
+    "PreviewWindowHeight=214",
+    "PreviewCopyWindowLeft=221",
+    "PreviewCopyWindowTop=228",
+    "PreviewCopyWindowWidth=235",
+    "PreviewCopyWindowHeight=242",
+    "PreviewMirroringWindowLeft=249",
+    "PreviewMirroringWindowTop=256",
+    "PreviewMirroringWindowWidth=263",
+    "PreviewMirroringWindowHeight=270",
+    "BackupResultCopyWindowFloating=1",
+    "BackupResultMirroringWindowFloating=1",
+    "BackupResultErrorWindowFloating=1",
+    "PreviewCopyWindowFloating=1",
+    "PreviewMirroringWindowFloating=1",
+    "BackupResultDockingWindowInfo=007F80FF",
+    "PreviewWindowDocking=646F636B",
+    "",
+    "[Menu]",
+    "FileSelectWidth=277",
+    "BackupInfoPanelWidth=284",
+    "ToolBar=0",
+    "StatusBar=0",
+    "CheckBox=1",
+    "FileSelect=1",
+    "BackupInfoPanel=1",
+    "",
+    "[Replace]",
+    "Type=291",
+    "FindStr=/mnt/old",
+    "Str=/mnt/new",
+    "",
+    "[ToolBar]",
+    "Icon=298",
+    "",
+    "[File]",
+    "DataFilePath=/home/u/設定/",
+    "FileName=/home/u/設定/仕事.lbk",
+    "",
+    "[FileSelectView]",
+    "Category=仕事",
+    "FileNum=2",
+    "File0=仕事\\#t\\/a/仕事.lbk",
+    "File1=未分類\\#t\\/b.lbk",
+    "",
+    "[SelectFontList]",
+    "Number=2",
+    "List0=Noto Sans CJK JP",
+    "List1=DejaVu Sans",
+};
+
+std::string FullStateBytes() {
+  std::string text;
+  for (const char* line : kFullStateLines) {
+    text += line;
+    text += "\r\n";
+  }
+  return "\xFF\xFE" + Utf8ToUtf16LE(text);
+}
+
+// Files users already have keep their form: a full state is written, read and written
+// again, each time byte for byte the known file.
+TEST_F(AppDataTest, FullStateFileIsByteForByteTheKnownForm) {
+  TAppData written(Info);
+  SetEveryValue(written);
+  written.Write();
+  EXPECT_EQ(ReadBytes(ProgramIni()), FullStateBytes());
+
+  TAppData read(Info);
+  read.Read();
+  std::filesystem::remove(ProgramIni());
+  read.Write();
+  EXPECT_EQ(ReadBytes(ProgramIni()), FullStateBytes());
+}
+
 }  // namespace
 }  // namespace kiv
