@@ -141,8 +141,9 @@ TEST_F(EnvironDataTest, CreatedDefaultsDifferFromReadDefaults) {
   EXPECT_EQ(Describe(read), Describe(expected));
 }
 
+// A missing log key, or a count that is no number, keeps what the caller set.
 TEST_F(EnvironDataTest, MissingLogKeysKeepTheCurrentValues) {
-  WriteBytes(DefaultFile(), "[Log]\r\nIsLogWrite=1\r\n");
+  WriteBytes(DefaultFile(), "[Log]\r\nIsLogWrite=1\r\nHistoryTimes=many\r\n");
   TEnvironData env(Info);
   env.LogFileName = "/var/log/kiv.txt";
   env.LogHistoryTimes = 33;
