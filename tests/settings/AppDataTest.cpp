@@ -64,7 +64,7 @@ TEST_F(AppDataTest, ReadTable) {
              EXPECT_TRUE(a.IsFirstLaunchKivBackup);
              EXPECT_TRUE(a.IsFunctionSelectDialogView);
              EXPECT_EQ(a.WindowState, wsNormal);
-             EXPECT_EQ(a.Width, 0);
+             EXPECT_EQ(a.MainWindow.Width, 0);
              EXPECT_TRUE(a.FileSelectViewList.empty());
            }},
       {.Name = "a maximised window keeps its normal geometry",
@@ -72,10 +72,10 @@ TEST_F(AppDataTest, ReadTable) {
        .Check =
            [](const TAppData& a) {
              EXPECT_EQ(a.WindowState, wsMaximized);
-             EXPECT_EQ(a.Left, 10);
-             EXPECT_EQ(a.Top, 20);
-             EXPECT_EQ(a.Width, 640);
-             EXPECT_EQ(a.Height, 480);
+             EXPECT_EQ(a.MainWindow.Left, 10);
+             EXPECT_EQ(a.MainWindow.Top, 20);
+             EXPECT_EQ(a.MainWindow.Width, 640);
+             EXPECT_EQ(a.MainWindow.Height, 480);
            }},
       {.Name = "garbage counts and states read as nothing",
        .File = "[Program]\nWindowState=7\n[FileSelectView]\nFileNum=abc\nFile0=a\t/x.lbk\n"
@@ -114,13 +114,13 @@ TEST_F(AppDataTest, ReadTable) {
 TEST_F(AppDataTest, WriteAndReadBackEveryKindOfValue) {
   TAppData appData(Info);
   appData.Read();
-  appData.Left = -5;
-  appData.Width = 800;
+  appData.MainWindow.Left = -5;
+  appData.MainWindow.Width = 800;
   appData.WindowState = wsMaximized;
   appData.IsFirstLaunchKivBackup = false;
   appData.FileName = "/home/u/仕事.lbk";
   appData.DataFilePath = "/home/u/";
-  appData.AnalysisWindowHeight = 33;
+  appData.AnalysisWindow.Height = 33;
   appData.PreviewMirroringWindowFloating = true;
   appData.BackupResultDockingWindowInfo = std::string("\x01\x00\xAB", 3);
   appData.FileSelectViewList = {"仕事\t/a/仕事.lbk", "未分類\t/b.lbk"};
@@ -137,13 +137,13 @@ TEST_F(AppDataTest, WriteAndReadBackEveryKindOfValue) {
 
   TAppData back(Info);
   back.Read();
-  EXPECT_EQ(back.Left, -5);
-  EXPECT_EQ(back.Width, 800);
+  EXPECT_EQ(back.MainWindow.Left, -5);
+  EXPECT_EQ(back.MainWindow.Width, 800);
   EXPECT_EQ(back.WindowState, wsMaximized);
   EXPECT_FALSE(back.IsFirstLaunchKivBackup);
   EXPECT_EQ(back.FileName, appData.FileName);
   EXPECT_EQ(back.DataFilePath, "/home/u/");
-  EXPECT_EQ(back.AnalysisWindowHeight, 33);
+  EXPECT_EQ(back.AnalysisWindow.Height, 33);
   EXPECT_TRUE(back.PreviewMirroringWindowFloating);
   EXPECT_EQ(back.BackupResultDockingWindowInfo, appData.BackupResultDockingWindowInfo);
   EXPECT_EQ(back.FileSelectViewList, appData.FileSelectViewList);
@@ -185,14 +185,14 @@ TEST_F(AppDataTest, AppDataModeCreatesItsFolder) {
   appData.IsAppDataFolder = true;
   EXPECT_EQ(appData.GetIniFileName(), AppDataIni());
   appData.Read();  // the folder is missing: defaults
-  appData.Width = 321;
+  appData.MainWindow.Width = 321;
   appData.Write();
   ASSERT_TRUE(std::filesystem::exists(AppDataIni()));
   EXPECT_FALSE(std::filesystem::exists(ProgramIni()));
   TAppData back(Info);
   back.IsAppDataFolder = true;
   back.Read();
-  EXPECT_EQ(back.Width, 321);
+  EXPECT_EQ(back.MainWindow.Width, 321);
 }
 
 TEST_F(AppDataTest, AFailedWriteLeavesTheFileAsItWas) {
@@ -215,7 +215,7 @@ TEST_F(AppDataTest, AFailedWriteLeavesTheFileAsItWas) {
   } fullDisk(TFileSystem::Default());
   TAppData full(Info, fullDisk);
   full.Read();
-  full.Width = 99;
+  full.MainWindow.Width = 99;
   EXPECT_THROW(full.Write(), TSystemError);
   EXPECT_EQ(ReadBytes(ProgramIni()), before);
 }
@@ -224,21 +224,22 @@ TEST_F(AppDataTest, AFailedWriteLeavesTheFileAsItWas) {
 void SetEveryValue(TAppData& a) {
   int32_t next = -3;
   for (int32_t* number :
-       {&a.Left, &a.Top, &a.Width, &a.Height, &a.TitleWidth, &a.SourceWidth, &a.DestWidth,
-        &a.BackupResultWindowLeft, &a.BackupResultWindowTop, &a.BackupResultWindowWidth,
-        &a.BackupResultWindowHeight, &a.BackupResultWindowErrorHeight,
-        &a.BackupResultCopyWindowLeft, &a.BackupResultCopyWindowTop,
-        &a.BackupResultCopyWindowWidth, &a.BackupResultCopyWindowHeight,
-        &a.BackupResultMirroringWindowLeft, &a.BackupResultMirroringWindowTop,
-        &a.BackupResultMirroringWindowWidth, &a.BackupResultMirroringWindowHeight,
-        &a.BackupResultErrorWindowLeft, &a.BackupResultErrorWindowTop,
-        &a.BackupResultErrorWindowWidth, &a.BackupResultErrorWindowHeight,
-        &a.AnalysisWindowLeft, &a.AnalysisWindowTop, &a.AnalysisWindowWidth,
-        &a.AnalysisWindowHeight, &a.PreviewWindowLeft, &a.PreviewWindowTop,
-        &a.PreviewWindowWidth, &a.PreviewWindowHeight, &a.PreviewCopyWindowLeft,
-        &a.PreviewCopyWindowTop, &a.PreviewCopyWindowWidth, &a.PreviewCopyWindowHeight,
-        &a.PreviewMirroringWindowLeft, &a.PreviewMirroringWindowTop,
-        &a.PreviewMirroringWindowWidth, &a.PreviewMirroringWindowHeight,
+       {&a.MainWindow.Left, &a.MainWindow.Top, &a.MainWindow.Width, &a.MainWindow.Height,
+        &a.TitleWidth, &a.SourceWidth, &a.DestWidth,
+        &a.BackupResultWindow.Left, &a.BackupResultWindow.Top, &a.BackupResultWindow.Width,
+        &a.BackupResultWindow.Height, &a.BackupResultWindowErrorHeight,
+        &a.BackupResultCopyWindow.Left, &a.BackupResultCopyWindow.Top,
+        &a.BackupResultCopyWindow.Width, &a.BackupResultCopyWindow.Height,
+        &a.BackupResultMirroringWindow.Left, &a.BackupResultMirroringWindow.Top,
+        &a.BackupResultMirroringWindow.Width, &a.BackupResultMirroringWindow.Height,
+        &a.BackupResultErrorWindow.Left, &a.BackupResultErrorWindow.Top,
+        &a.BackupResultErrorWindow.Width, &a.BackupResultErrorWindow.Height,
+        &a.AnalysisWindow.Left, &a.AnalysisWindow.Top, &a.AnalysisWindow.Width,
+        &a.AnalysisWindow.Height, &a.PreviewWindow.Left, &a.PreviewWindow.Top,
+        &a.PreviewWindow.Width, &a.PreviewWindow.Height, &a.PreviewCopyWindow.Left,
+        &a.PreviewCopyWindow.Top, &a.PreviewCopyWindow.Width, &a.PreviewCopyWindow.Height,
+        &a.PreviewMirroringWindow.Left, &a.PreviewMirroringWindow.Top,
+        &a.PreviewMirroringWindow.Width, &a.PreviewMirroringWindow.Height,
         &a.ViewFileSelectWidth, &a.ViewBackupInfoPanelWidth, &a.ReplaceType,
         &a.ToolBarImageSize}) {
     *number = next;

@@ -279,8 +279,8 @@ TEST_F(MainWinTest, TheWindowStateIsWrittenOnClose) {
   TAppData state;
   state.StorageFileName = StateFile();
   state.Read();
-  EXPECT_EQ(state.Width, 700);
-  EXPECT_EQ(state.Height, 500);
+  EXPECT_EQ(state.MainWindow.Width, 700);
+  EXPECT_EQ(state.MainWindow.Height, 500);
   EXPECT_TRUE(state.IsMenuViewFileSelect);
   EXPECT_EQ(state.ToolBarImageSize, 24);
   EXPECT_EQ(state.WindowState, wsNormal);
