@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "platform/FileSystem.h"
-#include "settings/DateTime.h"
+#include "platform/DateTime.h"
 
 namespace kiv {
 
