@@ -217,7 +217,7 @@ void TMainForm::CreateActions() {
   Handle("ToolBarIconSmallItem", [this] { ApplyToolBarIconSize(16); });
   Handle("ToolBarIconNormItem", [this] { ApplyToolBarIconSize(20); });
   Handle("ToolBarIconBigItem", [this] { ApplyToolBarIconSize(24); });
-  Handle("AboutItem", [this] { TVersionDlg(this).exec(); });
+  Handle("AboutItem", [this] { TAboutDialog(this).exec(); });
   Handle("EnvironItem", [this] { EditEnvironment(); });
   Handle("FunctionSelectItem", [this] { SelectFunctions(); });
 
@@ -667,7 +667,7 @@ void TMainForm::EditEntry() {
 
 void TMainForm::ReplacePaths() {
   const TAppData& state = FModel->AppData();
-  TPathReplaceDlg dialog(this, state.ReplaceType, state.ReplaceFindStr, state.ReplaceAfterStr);
+  TPathReplaceDialog dialog(this, state.ReplaceType, state.ReplaceFindStr, state.ReplaceAfterStr);
   if (dialog.exec() == QDialog::Accepted) {
     FModel->ReplacePaths(dialog.Kind(), dialog.Find(), dialog.Replacement());
   }
@@ -677,7 +677,7 @@ void TMainForm::RegisterFileSelect() {
   TFileSelectList& list = FModel->FileSelect();
   std::vector<std::string> categories = list.Categories();
   if (!categories.empty()) categories.erase(categories.begin());  // not "すべてを表示"
-  TFileNameRegisterDlg dialog(this, categories, list.RegisterCategoryPreset(), FModel->FileName());
+  TFileSelectViewAddDialog dialog(this, categories, list.RegisterCategoryPreset(), FModel->FileName());
   if (dialog.exec() != QDialog::Accepted) return;
   const int row = list.Register(dialog.Category(), dialog.Path());
   RefreshFileSelect();
@@ -691,7 +691,7 @@ void TMainForm::EditFileSelect() {
   if (row < 0) return;
   std::vector<std::string> categories = list.Categories();
   if (!categories.empty()) categories.erase(categories.begin());
-  TFileNameRegisterDlg dialog(this, categories, list.VisibleCategory(row), list.VisiblePath(row));
+  TFileSelectViewAddDialog dialog(this, categories, list.VisibleCategory(row), list.VisiblePath(row));
   if (dialog.exec() != QDialog::Accepted) return;
   const int edited = list.Edit(row, dialog.Category(), dialog.Path());
   RefreshFileSelect();

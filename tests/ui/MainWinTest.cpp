@@ -135,9 +135,9 @@ TEST_F(MainWinTest, EveryEditFieldOfTheDialogsHasItsLabelAsBuddy) {
   TBackupSetModel entryModel;
   TEnvironData environ;
   TBackupSetDialog entryDlg(nullptr, entryModel, environ);
-  TPathReplaceDlg replaceDlg(nullptr, 1, "a", "b");
-  TFileNameRegisterDlg registerDlg(nullptr, {"仕事"}, "未分類", "/a.lbk");
-  TPathInputDlg inputDlg(nullptr, "バックアップ元のパス名を入力してください", "");
+  TPathReplaceDialog replaceDlg(nullptr, 1, "a", "b");
+  TFileSelectViewAddDialog registerDlg(nullptr, {"仕事"}, "未分類", "/a.lbk");
+  TPathInputDialog inputDlg(nullptr, "バックアップ元のパス名を入力してください", "");
   for (QDialog* dialog : std::initializer_list<QDialog*>{&entryDlg, &replaceDlg, &registerDlg,
                                                          &inputDlg}) {
     SCOPED_TRACE(dialog->objectName().toStdString());
