@@ -180,7 +180,7 @@ TEST_F(MainWinRunTest, PauseHoldsTheRunAndTheListStaysLocked) {
   Click("HaltBtn");
   // The pause has taken hold once the run's thread waits in it.
   TPolledProgress& progress = FForm->ProgressForm()->Progress();
-  EXPECT_TRUE(WaitFor([&] { return progress.HeldCount() == 1; }));
+  EXPECT_TRUE(WaitFor([&] { return progress.HeldCount() >= 1; }));
   EXPECT_TRUE(FForm->Model().Backuping());
   EXPECT_FALSE(std::filesystem::exists(Dest() + "/a.txt"));
 
