@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/model/FileSizeText.h"
 
 namespace kiv {
 namespace {
