@@ -12,7 +12,7 @@
 #include "platform/ErrorCode.h"
 #include "platform/KivError.h"
 #include "platform/TextCodec.h"
-#include "settings/DateTime.h"
+#include "platform/DateTime.h"
 
 namespace kiv {
 

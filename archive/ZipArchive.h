@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "platform/FileSystem.h"
-#include "settings/DateTime.h"
+#include "platform/DateTime.h"
 
 namespace kiv {
 

@@ -1,7 +1,5 @@
 #include "automation/CommandLineRun.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <optional>
 
@@ -45,8 +43,9 @@ TProgramPlaces ChooseProgramPlaces(const TCommandLineOptions& options, bool isAp
   return places;
 }
 
-bool IsAppDataWanted(const TCommandLineOptions& options, TSystemInfo& systemInfo) {
-  return options.IsAppDataFolder || ::access(systemInfo.ProgramFolder().c_str(), W_OK) != 0;
+bool IsAppDataWanted(const TCommandLineOptions& options, TSystemInfo& systemInfo,
+                     TFileSystem& fileSystem) {
+  return options.IsAppDataFolder || !fileSystem.IsWritable(systemInfo.ProgramFolder());
 }
 
 TProgramPlaces ChooseProgramPlaces(const TCommandLineOptions& options, std::string* notice) {

@@ -53,7 +53,8 @@ TProgramPlaces ChooseProgramPlaces(const TCommandLineOptions& options, bool isAp
 // given, or the program's folder is not writable (an installed program); a portable copy
 // keeps them beside itself.
 bool IsAppDataWanted(const TCommandLineOptions& options,
-                     TSystemInfo& systemInfo = TSystemInfo::Default());
+                     TSystemInfo& systemInfo = TSystemInfo::Default(),
+                     TFileSystem& fileSystem = TFileSystem::Default());
 
 // ChooseProgramPlaces for the running program with IsAppDataWanted: what both the
 // unattended program and the window program decide first.

@@ -389,6 +389,10 @@ bool TLinuxFileSystem::IsDirectory(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool TLinuxFileSystem::IsWritable(const std::string& path) {
+  return ::access(path.c_str(), W_OK) == 0;
+}
+
 int TLinuxFileSystem::Stat(const std::string& path, TFileStat& stat) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return LastError();

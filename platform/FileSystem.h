@@ -147,6 +147,10 @@ class TFileSystem {
   virtual bool Exists(const std::string& path) = 0;
   // True when Path is a folder or a link to one.
   virtual bool IsDirectory(const std::string& path) = 0;
+  // True when this process may write to Path, as the kernel decides for the real user
+  // (permission bits, access lists, a read-only mount); for a folder: may create and
+  // delete entries in it. Links are followed; a missing path is not writable.
+  virtual bool IsWritable(const std::string& path) = 0;
 
   // Status of the entry Path itself: a symbolic link is described as a link (IsSymlink,
   // never IsDirectory). Returns 0 and fills Stat, or the error code (Stat untouched).
@@ -321,6 +325,7 @@ class TFileSystemWrapper : public TFileSystem {
   }
   bool Exists(const std::string& path) override { return FTarget.Exists(path); }
   bool IsDirectory(const std::string& path) override { return FTarget.IsDirectory(path); }
+  bool IsWritable(const std::string& path) override { return FTarget.IsWritable(path); }
   int Stat(const std::string& path, TFileStat& stat) override { return FTarget.Stat(path, stat); }
   int StatTarget(const std::string& path, TFileStat& stat) override {
     return FTarget.StatTarget(path, stat);
@@ -438,6 +443,7 @@ class TLinuxFileSystem : public TFileSystem {
   void WriteWholeFile(const std::string& path, const std::string& bytes) override;
   bool Exists(const std::string& path) override;
   bool IsDirectory(const std::string& path) override;
+  bool IsWritable(const std::string& path) override;
   int Stat(const std::string& path, TFileStat& stat) override;
   int StatTarget(const std::string& path, TFileStat& stat) override;
   int ListDirectory(const std::string& path, std::vector<TDirEntry>& entries) override;

@@ -1,5 +1,8 @@
 #include "settings/AppData.h"
 
+#include <utility>
+#include <variant>
+
 #include "platform/ErrorCode.h"
 #include "platform/KivError.h"
 #include "settings/EnvironData.h"
@@ -8,12 +11,13 @@
 namespace kiv {
 namespace {
 
-// A number kept in the state file, in the order the file is written.
-struct TIntKey {
+// A number, or a rectangle (Key is then the prefix of its four keys), kept in the state
+// file; in the order the file is written.
+struct TNumberKey {
   const char* Section;
   const char* Key;
-  int32_t TAppData::*Field;
-  int32_t ReadDefault;
+  std::variant<int32_t TAppData::*, TWindowRect TAppData::*> Field;
+  int32_t ReadDefault = 0;  // numbers; a rectangle reads as zeros
 };
 
 struct TBoolKey {
@@ -23,53 +27,54 @@ struct TBoolKey {
   bool ReadDefault;
 };
 
-constexpr TIntKey kIntKeys[] = {
-    {"Program", "Left", &TAppData::Left, 0},
-    {"Program", "Top", &TAppData::Top, 0},
-    {"Program", "Width", &TAppData::Width, 0},
-    {"Program", "Height", &TAppData::Height, 0},
-    {"Window", "TitleWidth", &TAppData::TitleWidth, 0},
-    {"Window", "SourceWidth", &TAppData::SourceWidth, 0},
-    {"Window", "DestWidth", &TAppData::DestWidth, 0},
-    {"Window", "BackupResultWindowLeft", &TAppData::BackupResultWindowLeft, 0},
-    {"Window", "BackupResultWindowTop", &TAppData::BackupResultWindowTop, 0},
-    {"Window", "BackupResultWindowWidth", &TAppData::BackupResultWindowWidth, 0},
-    {"Window", "BackupResultWindowHeight", &TAppData::BackupResultWindowHeight, 0},
-    {"Window", "BackupResultWindowErrorHeight", &TAppData::BackupResultWindowErrorHeight, 0},
-    {"Window", "BackupResultCopyWindowLeft", &TAppData::BackupResultCopyWindowLeft, 0},
-    {"Window", "BackupResultCopyWindowTop", &TAppData::BackupResultCopyWindowTop, 0},
-    {"Window", "BackupResultCopyWindowWidth", &TAppData::BackupResultCopyWindowWidth, 0},
-    {"Window", "BackupResultCopyWindowHeight", &TAppData::BackupResultCopyWindowHeight, 0},
-    {"Window", "BackupResultMirroringWindowLeft", &TAppData::BackupResultMirroringWindowLeft, 0},
-    {"Window", "BackupResultMirroringWindowTop", &TAppData::BackupResultMirroringWindowTop, 0},
-    {"Window", "BackupResultMirroringWindowWidth", &TAppData::BackupResultMirroringWindowWidth, 0},
-    {"Window", "BackupResultMirroringWindowHeight", &TAppData::BackupResultMirroringWindowHeight,
-     0},
-    {"Window", "BackupResultErrorWindowLeft", &TAppData::BackupResultErrorWindowLeft, 0},
-    {"Window", "BackupResultErrorWindowTop", &TAppData::BackupResultErrorWindowTop, 0},
-    {"Window", "BackupResultErrorWindowWidth", &TAppData::BackupResultErrorWindowWidth, 0},
-    {"Window", "BackupResultErrorWindowHeight", &TAppData::BackupResultErrorWindowHeight, 0},
-    {"Window", "AnalysisLeft", &TAppData::AnalysisWindowLeft, 0},
-    {"Window", "AnalysisTop", &TAppData::AnalysisWindowTop, 0},
-    {"Window", "AnalysisWidth", &TAppData::AnalysisWindowWidth, 0},
-    {"Window", "AnalysisHeight", &TAppData::AnalysisWindowHeight, 0},
-    {"Window", "PreviewWindowLeft", &TAppData::PreviewWindowLeft, 0},
-    {"Window", "PreviewWindowTop", &TAppData::PreviewWindowTop, 0},
-    {"Window", "PreviewWindowWidth", &TAppData::PreviewWindowWidth, 0},
-    {"Window", "PreviewWindowHeight", &TAppData::PreviewWindowHeight, 0},
-    {"Window", "PreviewCopyWindowLeft", &TAppData::PreviewCopyWindowLeft, 0},
-    {"Window", "PreviewCopyWindowTop", &TAppData::PreviewCopyWindowTop, 0},
-    {"Window", "PreviewCopyWindowWidth", &TAppData::PreviewCopyWindowWidth, 0},
-    {"Window", "PreviewCopyWindowHeight", &TAppData::PreviewCopyWindowHeight, 0},
-    {"Window", "PreviewMirroringWindowLeft", &TAppData::PreviewMirroringWindowLeft, 0},
-    {"Window", "PreviewMirroringWindowTop", &TAppData::PreviewMirroringWindowTop, 0},
-    {"Window", "PreviewMirroringWindowWidth", &TAppData::PreviewMirroringWindowWidth, 0},
-    {"Window", "PreviewMirroringWindowHeight", &TAppData::PreviewMirroringWindowHeight, 0},
+constexpr TNumberKey kNumberKeys[] = {
+    {"Program", "", &TAppData::MainWindow},
+    {"Window", "TitleWidth", &TAppData::TitleWidth},
+    {"Window", "SourceWidth", &TAppData::SourceWidth},
+    {"Window", "DestWidth", &TAppData::DestWidth},
+    {"Window", "BackupResultWindow", &TAppData::BackupResultWindow},
+    {"Window", "BackupResultWindowErrorHeight", &TAppData::BackupResultWindowErrorHeight},
+    {"Window", "BackupResultCopyWindow", &TAppData::BackupResultCopyWindow},
+    {"Window", "BackupResultMirroringWindow", &TAppData::BackupResultMirroringWindow},
+    {"Window", "BackupResultErrorWindow", &TAppData::BackupResultErrorWindow},
+    {"Window", "Analysis", &TAppData::AnalysisWindow},
+    {"Window", "PreviewWindow", &TAppData::PreviewWindow},
+    {"Window", "PreviewCopyWindow", &TAppData::PreviewCopyWindow},
+    {"Window", "PreviewMirroringWindow", &TAppData::PreviewMirroringWindow},
     {"Menu", "FileSelectWidth", &TAppData::ViewFileSelectWidth, 160},
     {"Menu", "BackupInfoPanelWidth", &TAppData::ViewBackupInfoPanelWidth, 160},
     {"Replace", "Type", &TAppData::ReplaceType, 1},
     {"ToolBar", "Icon", &TAppData::ToolBarImageSize, 16},
 };
+
+// The four numbers of a rectangle, in the order they are written.
+constexpr std::pair<const char*, int32_t TWindowRect::*> kRectParts[] = {
+    {"Left", &TWindowRect::Left},
+    {"Top", &TWindowRect::Top},
+    {"Width", &TWindowRect::Width},
+    {"Height", &TWindowRect::Height},
+};
+
+void ReadNumber(const TIniFile& ini, const TNumberKey& key, TAppData& a) {
+  if (const auto* rect = std::get_if<TWindowRect TAppData::*>(&key.Field)) {
+    for (const auto& [suffix, part] : kRectParts) {
+      (a.*(*rect)).*part = ini.ReadInteger(key.Section, std::string(key.Key) + suffix, 0);
+    }
+  } else {
+    a.*std::get<int32_t TAppData::*>(key.Field) =
+        ini.ReadInteger(key.Section, key.Key, key.ReadDefault);
+  }
+}
+
+void WriteNumber(TIniFile& ini, const TNumberKey& key, const TAppData& a) {
+  if (const auto* rect = std::get_if<TWindowRect TAppData::*>(&key.Field)) {
+    for (const auto& [suffix, part] : kRectParts) {
+      ini.WriteInteger(key.Section, std::string(key.Key) + suffix, (a.*(*rect)).*part);
+    }
+  } else {
+    ini.WriteInteger(key.Section, key.Key, a.*std::get<int32_t TAppData::*>(key.Field));
+  }
+}
 
 constexpr TBoolKey kBoolKeys[] = {
     {"Program", "IsFunctionSelectDialogView", &TAppData::IsFunctionSelectDialogView, true},
@@ -199,8 +204,8 @@ std::string TAppData::GetIniFileName() const {
 
 void TAppData::Read() {
   const TIniFile ini(GetIniFileName(), TTextEncoding::teUtf16LE, *FFileSystem);
-  for (const TIntKey& key : kIntKeys) {
-    this->*key.Field = ini.ReadInteger(key.Section, key.Key, key.ReadDefault);
+  for (const TNumberKey& key : kNumberKeys) {
+    ReadNumber(ini, key, *this);
   }
   const int32_t state = ini.ReadInteger("Program", "WindowState", wsNormal);
   WindowState = state >= wsNormal && state <= wsMaximized ? static_cast<TWindowShowState>(state)
@@ -240,8 +245,8 @@ void TAppData::Write() {
   TIniFile ini(file, TTextEncoding::teUtf16LE, *FFileSystem);
   ini.SetEncoding(TTextEncoding::teUtf16LE);
 
-  for (const TIntKey& key : kIntKeys) {
-    ini.WriteInteger(key.Section, key.Key, this->*key.Field);
+  for (const TNumberKey& key : kNumberKeys) {
+    WriteNumber(ini, key, *this);
   }
   ini.WriteInteger("Program", "WindowState", WindowState);
   for (const TBoolKey& key : kBoolKeys) {

@@ -22,6 +22,13 @@ namespace kiv {
 
 inline constexpr const char* kAppDataFileName = "KivBackup.ini";
 
+// A window's place and size on the desktop, stored as four numbers under one key prefix:
+// Prefix + "Left", "Top", "Width", "Height".
+struct TWindowRect {
+  int32_t Left = 0, Top = 0, Width = 0, Height = 0;
+  bool operator==(const TWindowRect&) const = default;
+};
+
 // Stored by ordinal: keep the order.
 enum TWindowShowState : int32_t { wsNormal = 0, wsMinimized = 1, wsMaximized = 2 };
 
@@ -52,7 +59,7 @@ class TAppData {
   void Write();
 
   // "Program"
-  int32_t Left = 0, Top = 0, Width = 0, Height = 0;  // normal (restored) geometry
+  TWindowRect MainWindow;  // normal (restored) geometry; keys Left, Top, Width, Height
   TWindowShowState WindowState = wsNormal;
   bool IsFunctionSelectDialogView = true;
   bool IsFirstLaunchKivBackup = true;
@@ -60,30 +67,22 @@ class TAppData {
   std::string DataFilePath;
   // The last open settings file.
   std::string FileName;
-  // "Window"
+  // "Window": each rectangle under the keys of its prefix ("BackupResultWindowLeft", ...).
   int32_t TitleWidth = 0, SourceWidth = 0, DestWidth = 0;
-  int32_t BackupResultWindowLeft = 0, BackupResultWindowTop = 0;
-  int32_t BackupResultWindowWidth = 0, BackupResultWindowHeight = 0;
+  TWindowRect BackupResultWindow;
   int32_t BackupResultWindowErrorHeight = 0;
-  int32_t BackupResultCopyWindowLeft = 0, BackupResultCopyWindowTop = 0;
-  int32_t BackupResultCopyWindowWidth = 0, BackupResultCopyWindowHeight = 0;
+  TWindowRect BackupResultCopyWindow;
   bool BackupResultCopyWindowFloating = false;
-  int32_t BackupResultMirroringWindowLeft = 0, BackupResultMirroringWindowTop = 0;
-  int32_t BackupResultMirroringWindowWidth = 0, BackupResultMirroringWindowHeight = 0;
+  TWindowRect BackupResultMirroringWindow;
   bool BackupResultMirroringWindowFloating = false;
-  int32_t BackupResultErrorWindowLeft = 0, BackupResultErrorWindowTop = 0;
-  int32_t BackupResultErrorWindowWidth = 0, BackupResultErrorWindowHeight = 0;
+  TWindowRect BackupResultErrorWindow;
   bool BackupResultErrorWindowFloating = false;
-  int32_t AnalysisWindowLeft = 0, AnalysisWindowTop = 0;
-  int32_t AnalysisWindowWidth = 0, AnalysisWindowHeight = 0;
+  TWindowRect AnalysisWindow;  // keys AnalysisLeft, AnalysisTop, ...
   std::string BackupResultDockingWindowInfo;  // bytes; stored as hexadecimal digits
-  int32_t PreviewWindowLeft = 0, PreviewWindowTop = 0;
-  int32_t PreviewWindowWidth = 0, PreviewWindowHeight = 0;
-  int32_t PreviewCopyWindowLeft = 0, PreviewCopyWindowTop = 0;
-  int32_t PreviewCopyWindowWidth = 0, PreviewCopyWindowHeight = 0;
+  TWindowRect PreviewWindow;
+  TWindowRect PreviewCopyWindow;
   bool PreviewCopyWindowFloating = false;
-  int32_t PreviewMirroringWindowLeft = 0, PreviewMirroringWindowTop = 0;
-  int32_t PreviewMirroringWindowWidth = 0, PreviewMirroringWindowHeight = 0;
+  TWindowRect PreviewMirroringWindow;
   bool PreviewMirroringWindowFloating = false;
   std::string PreviewDockingWindowInfo;  // bytes; stored as hexadecimal digits
   // "Menu"

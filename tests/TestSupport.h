@@ -6,11 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 namespace kiv::test {
 
@@ -67,6 +70,19 @@ inline uint32_t ModeOf(const std::string& path) {
 inline bool SetMTime(const std::string& path, time_t seconds, long nanoseconds = 0) {
   const timespec times[2] = {{0, UTIME_OMIT}, {seconds, nanoseconds}};
   return ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// Waits until Condition holds, looking every millisecond; false when it still does not
+// after Limit (the test then fails instead of hanging). A test waits for what it needs to
+// see, never for a fixed time.
+inline bool WaitUntil(const std::function<bool()>& condition,
+                      std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
 }
 
 }  // namespace kiv::test

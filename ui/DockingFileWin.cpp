@@ -7,10 +7,10 @@
 #include <QHBoxLayout>
 #include <QMainWindow>
 #include <QMenu>
-#include <QScreen>
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "ui/DesktopPlacement.h"
 #include "ui/LabelFileListWin.h"
 
 namespace kiv {
@@ -19,18 +19,8 @@ namespace {
 
 QString Text(const std::string& text) { return QString::fromStdString(text); }
 
-QRect RectOf(const TWindowRect& rect) { return {rect.Left, rect.Top, rect.Width, rect.Height}; }
-
 TWindowRect RectOf(const QRect& rect) {
   return {rect.x(), rect.y(), rect.width(), rect.height()};
-}
-
-// Puts Widget where Stored says, as far as the desktop allows.
-void Place(QWidget& widget, const TWindowRect& stored, const QRect& desktop) {
-  const TPlacement placement = PlaceStored(stored, RectOf(desktop));
-  if (!placement.IsApplied) return;
-  widget.resize(stored.Width, stored.Height);
-  widget.move(placement.IsLeft ? stored.Left : widget.x(), placement.IsTop ? stored.Top : widget.y());
 }
 
 }  // namespace
@@ -137,8 +127,7 @@ void TDockingFileForm::BuildPanes() {
 }
 
 int TDockingFileForm::exec() {
-  const QRect desktop = screen() != nullptr ? screen()->availableGeometry() : QRect();
-  Place(*this, Layout.Window, desktop);
+  PlaceOnDesktop(*this, Layout.Window);
   BuildPanes();
   LoadDockingLayout();
   UpdatePanes();
@@ -151,11 +140,10 @@ void TDockingFileForm::LoadDockingLayout() {
   if (!Layout.State.empty()) {
     FDockPanel->restoreState(QByteArray(Layout.State.data(), static_cast<int>(Layout.State.size())));
   }
-  const QRect desktop = screen() != nullptr ? screen()->availableGeometry() : QRect();
   for (const TPane& pane : FPanes) {
     if (pane.Placement == nullptr || !pane.Placement->IsFloating) continue;
     pane.Dock->setFloating(true);
-    Place(*pane.Dock, pane.Placement->Rect, desktop);
+    PlaceOnDesktop(*pane.Dock, pane.Placement->Rect);
   }
 }
 

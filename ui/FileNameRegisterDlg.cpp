@@ -15,7 +15,7 @@
 
 namespace kiv {
 
-TFileNameRegisterDlg::TFileNameRegisterDlg(QWidget* parent,
+TFileSelectViewAddDialog::TFileSelectViewAddDialog(QWidget* parent,
                                            const std::vector<std::string>& categories,
                                            const std::string& category, const std::string& path)
     : QDialog(parent) {
@@ -31,7 +31,7 @@ TFileNameRegisterDlg::TFileNameRegisterDlg(QWidget* parent,
   FFileNameEdit->setMinimumWidth(360);
   auto* browse = new QPushButton(QStringLiteral("参照(&R)..."), this);
   browse->setObjectName(QStringLiteral("BrowseButton"));
-  connect(browse, &QPushButton::clicked, this, &TFileNameRegisterDlg::Browse);
+  connect(browse, &QPushButton::clicked, this, &TFileSelectViewAddDialog::Browse);
   auto* fileRow = new QHBoxLayout;
   fileRow->addWidget(FFileNameEdit, 1);
   fileRow->addWidget(browse);
@@ -49,13 +49,13 @@ TFileNameRegisterDlg::TFileNameRegisterDlg(QWidget* parent,
   layout->addWidget(buttons);
 }
 
-std::string TFileNameRegisterDlg::Category() const {
+std::string TFileSelectViewAddDialog::Category() const {
   return FCategoryCombo->currentText().toStdString();
 }
 
-std::string TFileNameRegisterDlg::Path() const { return FFileNameEdit->text().toStdString(); }
+std::string TFileSelectViewAddDialog::Path() const { return FFileNameEdit->text().toStdString(); }
 
-void TFileNameRegisterDlg::Browse() {
+void TFileSelectViewAddDialog::Browse() {
   const QString file = QFileDialog::getOpenFileName(this, windowTitle(), FFileNameEdit->text(),
                                                     QString::fromUtf8(kSettingsFileFilter));
   if (!file.isEmpty()) FFileNameEdit->setText(file);

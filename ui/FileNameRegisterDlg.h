@@ -11,12 +11,12 @@ class QLineEdit;
 
 namespace kiv {
 
-class TFileNameRegisterDlg : public QDialog {
+class TFileSelectViewAddDialog : public QDialog {
   Q_OBJECT
 
  public:
   // Categories: those to offer (the user may type a new one).
-  TFileNameRegisterDlg(QWidget* parent, const std::vector<std::string>& categories,
+  TFileSelectViewAddDialog(QWidget* parent, const std::vector<std::string>& categories,
                        const std::string& category, const std::string& path);
 
   std::string Category() const;

@@ -19,7 +19,6 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QScreen>
 #include <QSessionManager>
 #include <QShortcut>
 #include <QSplitter>
@@ -38,6 +37,7 @@
 #include "ui/BackupResultWin.h"
 #include "ui/BackupSetDlg.h"
 #include "ui/DBusNotifier.h"
+#include "ui/DesktopPlacement.h"
 #include "ui/EntryListModel.h"
 #include "ui/EnvironSetDlg.h"
 #include "ui/FileNameRegisterDlg.h"
@@ -52,6 +52,7 @@
 #include "ui/app/ProgressBarWin.h"
 #include "ui/app/RunCommand.h"
 #include "ui/model/BackupSetModel.h"
+#include "ui/model/DockLayout.h"
 
 // The icon lives in the library's resources; a static library needs them pulled in.
 static void InitKivBackupResources() { Q_INIT_RESOURCE(KivBackup); }
@@ -216,7 +217,7 @@ void TMainForm::CreateActions() {
   Handle("ToolBarIconSmallItem", [this] { ApplyToolBarIconSize(16); });
   Handle("ToolBarIconNormItem", [this] { ApplyToolBarIconSize(20); });
   Handle("ToolBarIconBigItem", [this] { ApplyToolBarIconSize(24); });
-  Handle("AboutItem", [this] { TVersionDlg(this).exec(); });
+  Handle("AboutItem", [this] { TAboutDialog(this).exec(); });
   Handle("EnvironItem", [this] { EditEnvironment(); });
   Handle("FunctionSelectItem", [this] { SelectFunctions(); });
 
@@ -540,14 +541,13 @@ void TMainForm::RefreshFileSelect() {
 
 void TMainForm::ApplyStoredState() {
   const TAppData& state = FModel->AppData();
-  if (state.Width != 0 && state.Height != 0) {
-    // The stored place only when it is on the desktop as it is now (a screen may be gone).
-    const QRect desktop = screen() ? screen()->availableVirtualGeometry() : QRect();
-    const bool isOnDesktop = state.Top >= desktop.top() && state.Top <= desktop.bottom() &&
-                             state.Left >= desktop.left() - state.Width &&
-                             state.Left <= desktop.right();
-    if (isOnDesktop) move(state.Left, state.Top);
-    resize(state.Width, state.Height);
+  // The stored place only when it lies on the desktop as it is now (a screen may be gone);
+  // the stored size whenever one was stored.
+  const TWindowRect& stored = state.MainWindow;
+  const TPlacement placement = PlaceStored(stored, DesktopOf(*this));
+  if (placement.IsApplied) {
+    if (placement.IsLeft && placement.IsTop) move(stored.Left, stored.Top);
+    resize(stored.Width, stored.Height);
   }
   const int widths[] = {state.TitleWidth, state.SourceWidth, state.DestWidth};
   for (int column = 0; column < 3; ++column) {
@@ -585,10 +585,7 @@ void TMainForm::GatherState(TAppData& appData) {
   appData.DestWidth = FListView->header()->sectionSize(2);
   // A maximised window keeps the place it returns to.
   const QRect normal = (isMaximized() || isMinimized()) ? normalGeometry() : geometry();
-  appData.Left = normal.x();
-  appData.Top = normal.y();
-  appData.Width = normal.width();
-  appData.Height = normal.height();
+  appData.MainWindow = {normal.x(), normal.y(), normal.width(), normal.height()};
   if (!FStart.IsWindowMin) {
     appData.WindowState = isMaximized()   ? wsMaximized
                           : isMinimized() ? wsMinimized
@@ -670,7 +667,7 @@ void TMainForm::EditEntry() {
 
 void TMainForm::ReplacePaths() {
   const TAppData& state = FModel->AppData();
-  TPathReplaceDlg dialog(this, state.ReplaceType, state.ReplaceFindStr, state.ReplaceAfterStr);
+  TPathReplaceDialog dialog(this, state.ReplaceType, state.ReplaceFindStr, state.ReplaceAfterStr);
   if (dialog.exec() == QDialog::Accepted) {
     FModel->ReplacePaths(dialog.Kind(), dialog.Find(), dialog.Replacement());
   }
@@ -680,7 +677,7 @@ void TMainForm::RegisterFileSelect() {
   TFileSelectList& list = FModel->FileSelect();
   std::vector<std::string> categories = list.Categories();
   if (!categories.empty()) categories.erase(categories.begin());  // not "すべてを表示"
-  TFileNameRegisterDlg dialog(this, categories, list.RegisterCategoryPreset(), FModel->FileName());
+  TFileSelectViewAddDialog dialog(this, categories, list.RegisterCategoryPreset(), FModel->FileName());
   if (dialog.exec() != QDialog::Accepted) return;
   const int row = list.Register(dialog.Category(), dialog.Path());
   RefreshFileSelect();
@@ -694,7 +691,7 @@ void TMainForm::EditFileSelect() {
   if (row < 0) return;
   std::vector<std::string> categories = list.Categories();
   if (!categories.empty()) categories.erase(categories.begin());
-  TFileNameRegisterDlg dialog(this, categories, list.VisibleCategory(row), list.VisiblePath(row));
+  TFileSelectViewAddDialog dialog(this, categories, list.VisibleCategory(row), list.VisiblePath(row));
   if (dialog.exec() != QDialog::Accepted) return;
   const int edited = list.Edit(row, dialog.Category(), dialog.Path());
   RefreshFileSelect();

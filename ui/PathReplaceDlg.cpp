@@ -13,7 +13,7 @@
 
 namespace kiv {
 
-TPathReplaceDlg::TPathReplaceDlg(QWidget* parent, int kind, const std::string& find,
+TPathReplaceDialog::TPathReplaceDialog(QWidget* parent, int kind, const std::string& find,
                                  const std::string& replacement)
     : QDialog(parent) {
   setObjectName(QStringLiteral("PathReplaceDlg"));
@@ -44,8 +44,8 @@ TPathReplaceDlg::TPathReplaceDlg(QWidget* parent, int kind, const std::string& f
   layout->addWidget(buttons);
 }
 
-int TPathReplaceDlg::Kind() const { return FSourceButton->isChecked() ? 0 : 1; }
-std::string TPathReplaceDlg::Find() const { return FFindEdit->text().toStdString(); }
-std::string TPathReplaceDlg::Replacement() const { return FReplaceEdit->text().toStdString(); }
+int TPathReplaceDialog::Kind() const { return FSourceButton->isChecked() ? 0 : 1; }
+std::string TPathReplaceDialog::Find() const { return FFindEdit->text().toStdString(); }
+std::string TPathReplaceDialog::Replacement() const { return FReplaceEdit->text().toStdString(); }
 
 }  // namespace kiv

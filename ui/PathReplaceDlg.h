@@ -10,12 +10,12 @@ class QRadioButton;
 
 namespace kiv {
 
-class TPathReplaceDlg : public QDialog {
+class TPathReplaceDialog : public QDialog {
   Q_OBJECT
 
  public:
   // Kind: 0 source, 1 destination.
-  TPathReplaceDlg(QWidget* parent, int kind, const std::string& find,
+  TPathReplaceDialog(QWidget* parent, int kind, const std::string& find,
                   const std::string& replacement);
 
   int Kind() const;

@@ -8,7 +8,7 @@
 
 namespace kiv {
 
-TVersionDlg::TVersionDlg(QWidget* parent) : QDialog(parent) {
+TAboutDialog::TAboutDialog(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("VersionDlg"));
   setWindowTitle(QStringLiteral("バージョン情報"));
   auto* icon = new QLabel(this);

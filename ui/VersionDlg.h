@@ -5,11 +5,11 @@
 
 namespace kiv {
 
-class TVersionDlg : public QDialog {
+class TAboutDialog : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TVersionDlg(QWidget* parent);
+  explicit TAboutDialog(QWidget* parent);
 };
 
 }  // namespace kiv

@@ -1,11 +1,10 @@
 #include "engine/history/OverrideHistoryFolders.h"
 
-#include "engine/run/DestFolder.h"
-
 #include <algorithm>
 
 #include "crypto/SuiteCipher.h"
 #include "engine/history/OverrideHistory.h"
+#include "engine/records/DestFolder.h"
 #include "engine/records/TemporaryNames.h"
 #include "platform/ErrorCode.h"
 #include "platform/KivError.h"

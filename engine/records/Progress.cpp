@@ -29,7 +29,14 @@ bool TProgress::IsPaused() const {
 
 void TProgress::WaitWhilePaused() {
   std::unique_lock<std::mutex> lock(FMutex);
+  ++FHeld;
   FResume.wait(lock, [this] { return !FPaused || FStop.load(std::memory_order_relaxed); });
+  --FHeld;
+}
+
+int TProgress::HeldCount() const {
+  std::lock_guard<std::mutex> lock(FMutex);
+  return FHeld;
 }
 
 bool TProgress::WaitUntil(const std::function<bool()>& ready) {

@@ -38,6 +38,9 @@ class TProgress {
   bool IsPaused() const;
   // Blocks while paused; returns at once when not paused or when a stop is requested.
   void WaitWhilePaused();
+  // How many threads a pause holds in WaitWhilePaused right now: a pause has taken hold
+  // once a worker arrived there (a window, or a test, need not guess how long that takes).
+  int HeldCount() const;
 
   // Blocks until Ready() gives true or a stop is requested; true when Ready() did. Ready
   // is tested under the lock that RequestStop takes, so whoever makes it true and then
@@ -51,6 +54,7 @@ class TProgress {
   mutable std::mutex FMutex;
   std::condition_variable FResume;
   bool FPaused = false;
+  int FHeld = 0;
 };
 
 // True when a stop was asked for (after waiting out a pause). Null progress never stops.

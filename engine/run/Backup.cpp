@@ -5,7 +5,7 @@
 #include <set>
 #include <unordered_set>
 
-#include "engine/run/DestFolder.h"
+#include "engine/records/DestFolder.h"
 #include "engine/run/PrepareEntry.h"
 #include "platform/ErrorCode.h"
 #include "platform/KeepAwake.h"

@@ -4,7 +4,7 @@
 
 #include "engine/run/Backup.h"
 #include "engine/run/BackupPlan.h"
-#include "engine/run/DestFolder.h"
+#include "engine/records/DestFolder.h"
 #include "engine/scan/FolderWalk.h"
 #include "platform/KeepAwake.h"
 #include "platform/KivError.h"

@@ -11,7 +11,7 @@
 #include "engine/history/OverrideHistoryFolders.h"
 #include "engine/run/BackupPlan.h"
 #include "engine/run/CopyFiles.h"
-#include "engine/run/DestFolder.h"
+#include "engine/records/DestFolder.h"
 #include "platform/ErrorCode.h"
 #include "platform/KivError.h"
 #include "settings/BackupInfo.h"

@@ -422,6 +422,36 @@ TEST(CommandLineTest, ProgramPlacesOfTheApplicationDataMode) {
   }
 }
 
+// The program keeps its files beside itself only where it may write them: the question
+// goes to the file system (here a wrapper that answers for the program folder).
+TEST(CommandLineTest, ApplicationDataModeIsWantedWhereTheProgramFolderIsNotWritable) {
+  class TAnswers : public TFileSystemWrapper {
+   public:
+    using TFileSystemWrapper::TFileSystemWrapper;
+    bool IsWritable(const std::string& path) override {
+      Asked.push_back(path);
+      return IsProgramFolderWritable;
+    }
+    bool IsProgramFolderWritable = true;
+    std::vector<std::string> Asked;
+  } fileSystem(TFileSystem::Default());
+  TLinuxSystemInfo systemInfo([](const std::string&) { return std::string(); }, "/home/kiv");
+  const struct {
+    std::vector<std::string> Arguments;
+    bool IsWritable;
+    bool IsWanted;
+  } cases[] = {
+      {{"-AUTO"}, true, false},
+      {{"-AUTO"}, false, true},
+      {{"-APPDATAFOLDER"}, true, true},
+  };
+  for (const auto& c : cases) {
+    fileSystem.IsProgramFolderWritable = c.IsWritable;
+    EXPECT_EQ(IsAppDataWanted(ParseCommandLine(c.Arguments), systemInfo, fileSystem), c.IsWanted);
+  }
+  EXPECT_EQ(fileSystem.Asked.front(), systemInfo.ProgramFolder());
+}
+
 struct TWindowRunCase {
   const char* Title;
   std::vector<std::string> Arguments;

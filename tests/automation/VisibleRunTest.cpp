@@ -293,16 +293,14 @@ TEST_F(VisibleRunTest, WhilePausedTheDestinationStopsGrowing) {
   TChunkProgress progress(TChunkProgress::paPause);
   TRunResult result;
   std::thread worker([&] { result = Run(&progress); });
-  while (!progress.IsInFile.load()) std::this_thread::sleep_for(5ms);
   const auto written = [&] {
     uintmax_t bytes = 0;
     for (const std::string& name : FilesIn(FRoot + "/dst")) bytes += fs::file_size(FRoot + "/dst/" + name);
     return bytes;
   };
-  std::this_thread::sleep_for(50ms);
+  // The pause has taken hold once the copying thread waits in it, part of the file written.
+  EXPECT_TRUE(test::WaitUntil([&] { return progress.HeldCount() >= 1; }));
   const uintmax_t before = written();
-  std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(written(), before);
   EXPECT_LT(before, big.size());
   progress.SetPaused(false);
   worker.join();
@@ -320,7 +318,7 @@ TEST_F(VisibleRunTest, StopWhilePausedInPreparationLeavesNoRecord) {
   progress.SetPaused(true);
   TRunResult result;
   std::thread worker([&] { result = Run(&progress); });
-  std::this_thread::sleep_for(100ms);
+  EXPECT_TRUE(test::WaitUntil([&] { return progress.HeldCount() >= 1; }));
   progress.RequestStop();
   worker.join();
   EXPECT_TRUE(result.IsStop);

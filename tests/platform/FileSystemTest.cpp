@@ -47,6 +47,18 @@ TEST_F(FileSystemTest, WriteWholeFileReplacesAndLeavesNoTemporaryFile) {
   EXPECT_EQ(ModeOf(path), 0640u);
 }
 
+// Whether the program may write somewhere is the kernel's answer for this process (which
+// may be root, for whom permission bits do not count): a missing path never is.
+TEST_F(FileSystemTest, WritableIsWhatTheKernelAllows) {
+  EXPECT_TRUE(FFs.IsWritable(FDir.Path().string()));
+  WriteBytes(FDir / "file", "x");
+  EXPECT_TRUE(FFs.IsWritable(FDir / "file"));
+  EXPECT_FALSE(FFs.IsWritable(FDir / "missing"));
+  EXPECT_FALSE(FFs.IsWritable(FDir / "missing/below"));
+  ::chmod((FDir / "file").c_str(), 0444);
+  EXPECT_EQ(FFs.IsWritable(FDir / "file"), ::getuid() == 0);
+}
+
 // A file system whose final rename fails as on a full or vanished disk.
 class TFailingRename : public TLinuxFileSystem {
  public:

@@ -141,8 +141,9 @@ TEST_F(EnvironDataTest, CreatedDefaultsDifferFromReadDefaults) {
   EXPECT_EQ(Describe(read), Describe(expected));
 }
 
+// A missing log key, or a count that is no number, keeps what the caller set.
 TEST_F(EnvironDataTest, MissingLogKeysKeepTheCurrentValues) {
-  WriteBytes(DefaultFile(), "[Log]\r\nIsLogWrite=1\r\n");
+  WriteBytes(DefaultFile(), "[Log]\r\nIsLogWrite=1\r\nHistoryTimes=many\r\n");
   TEnvironData env(Info);
   env.LogFileName = "/var/log/kiv.txt";
   env.LogHistoryTimes = 33;
@@ -293,6 +294,113 @@ TEST_F(EnvironDataTest, WriteFailureReachesTheCaller) {
   std::filesystem::remove(Temp / "program");
   TEnvironData env(Info);
   EXPECT_THROW(env.Write(), TSystemError);
+}
+
+// The whole environment file as this program has always written it, line by line.
+const char* const kFullEnvironmentLines[] = {
+    "[View]",
+    "FileCheckHighSpeed=1",
+    "AutoBackup=1",
+    "Mirroring=1",
+    "BackupWindowsExit=1",
+    "OverrideHistory=1",
+    "OverrideWarning=1",
+    "SubjectFolderList=1",
+    "ArchiverBackup=1",
+    "Log=1",
+    "TaskBarIcon=1",
+    "FileHistoryMenuNumber=1",
+    "SelectBackup=1",
+    "Priority=1",
+    "Sound=1",
+    "Cipher=1",
+    "DestFileProtect=1",
+    "NetworkLogin=1",
+    "VolumeLabelCheck=1",
+    "WatchDeviceConnect=1",
+    "VolumeShadowCopy=1",
+    "MemorySavingBackup=0",
+    "",
+    "[AutoBackup]",
+    "IsBackup=1",
+    "BackupType=4",
+    "Interval=-3",
+    "Time=2024/05/06 07:08:09",
+    "",
+    "[Log]",
+    "IsLogWrite=1",
+    "FileName=<ENV_HOME>/ログ.txt",
+    "HistoryTimes=25",
+    "",
+    "[TaskBar]",
+    "TaskBarIcon=1",
+    "TaskBarIconBlink=0",
+    "",
+    "[FileName]",
+    "HistoryMenu=4",
+    "",
+    "[Priority]",
+    "IsIdlePriority=1",
+    "",
+    "[Sound]",
+    "IsSound=1",
+    "FileName=/usr/share/sounds/終了.wav",
+    "",
+    "[Font]",
+    "BackupListViewFontName=IPAゴシック",
+    "BackupListViewFontSize=11",
+    "FileTreeViewFontName=Noto Sans",
+    "FileTreeViewFontSize=12",
+    "OpenFileSelectViewFontName=DejaVu Sans",
+    "OpenFileSelectViewFontSize=13",
+    "BackupInfoPanelViewFontName=Sans",
+    "BackupInfoPanelViewFontSize=14",
+    "WindowSelect=1",
+    "",
+    "[Device]",
+    "WatchDeviceConnect=1",
+    "Preview=1",
+    "Silent=1",
+    "VolumeLabel=1",
+    "Eject=1",
+    "GetOff=1",
+    "VolumeLabelNum=3",
+    "VolumeLabelList1=USB_A",
+    "VolumeLabelList2=",
+    "VolumeLabelList3=バックアップ",
+};
+
+std::string FullEnvironmentText() {
+  std::string text;
+  for (const char* line : kFullEnvironmentLines) {
+    text += line;
+    text += "\r\n";
+  }
+  return text;
+}
+
+// The file format is a contract with files users already have: a full environment is
+// written, read and written again, each time byte for byte the known form, in the default
+// file (plain UTF-8) and in a named one (UTF-16 LE with mark).
+TEST_F(EnvironDataTest, FullEnvironmentFileIsByteForByteTheKnownForm) {
+  TEnvironData written(Info);
+  ChangeEverything(written);
+  written.Write();
+  EXPECT_EQ(ReadBytes(DefaultFile()), FullEnvironmentText());
+
+  TEnvironData read(Info);
+  read.Read();
+  std::filesystem::remove(DefaultFile());
+  read.Write();
+  EXPECT_EQ(ReadBytes(DefaultFile()), FullEnvironmentText());
+
+  read.FileName = Temp / "named.env";
+  read.Write();
+  EXPECT_EQ(ReadBytes(read.FileName), "\xFF\xFE" + Utf8ToUtf16LE(FullEnvironmentText()));
+  TEnvironData named(Info);
+  named.FileName = read.FileName;
+  named.Read();
+  EXPECT_EQ(Describe(named), Describe(written));
 }
 
 }  // namespace

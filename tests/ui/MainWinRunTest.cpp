@@ -178,8 +178,9 @@ TEST_F(MainWinRunTest, PauseHoldsTheRunAndTheListStaysLocked) {
   answers.Add(Reject());
   FForm->Action("BackupStartItem")->trigger();
   Click("HaltBtn");
-  QThread::msleep(300);
-  QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+  // The pause has taken hold once the run's thread waits in it.
+  TPolledProgress& progress = FForm->ProgressForm()->Progress();
+  EXPECT_TRUE(WaitFor([&] { return progress.HeldCount() >= 1; }));
   EXPECT_TRUE(FForm->Model().Backuping());
   EXPECT_FALSE(std::filesystem::exists(Dest() + "/a.txt"));
 

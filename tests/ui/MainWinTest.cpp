@@ -135,9 +135,9 @@ TEST_F(MainWinTest, EveryEditFieldOfTheDialogsHasItsLabelAsBuddy) {
   TBackupSetModel entryModel;
   TEnvironData environ;
   TBackupSetDialog entryDlg(nullptr, entryModel, environ);
-  TPathReplaceDlg replaceDlg(nullptr, 1, "a", "b");
-  TFileNameRegisterDlg registerDlg(nullptr, {"仕事"}, "未分類", "/a.lbk");
-  TPathInputDlg inputDlg(nullptr, "バックアップ元のパス名を入力してください", "");
+  TPathReplaceDialog replaceDlg(nullptr, 1, "a", "b");
+  TFileSelectViewAddDialog registerDlg(nullptr, {"仕事"}, "未分類", "/a.lbk");
+  TPathInputDialog inputDlg(nullptr, "バックアップ元のパス名を入力してください", "");
   for (QDialog* dialog : std::initializer_list<QDialog*>{&entryDlg, &replaceDlg, &registerDlg,
                                                          &inputDlg}) {
     SCOPED_TRACE(dialog->objectName().toStdString());
@@ -279,8 +279,8 @@ TEST_F(MainWinTest, TheWindowStateIsWrittenOnClose) {
   TAppData state;
   state.StorageFileName = StateFile();
   state.Read();
-  EXPECT_EQ(state.Width, 700);
-  EXPECT_EQ(state.Height, 500);
+  EXPECT_EQ(state.MainWindow.Width, 700);
+  EXPECT_EQ(state.MainWindow.Height, 500);
   EXPECT_TRUE(state.IsMenuViewFileSelect);
   EXPECT_EQ(state.ToolBarImageSize, 24);
   EXPECT_EQ(state.WindowState, wsNormal);

@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLabel>
-#include <QThread>
+#include <QTimer>
 #include <QTreeWidget>
 #include <atomic>
 #include <thread>
 
+#include "TestSupport.h"
 #include "automation/DriveFreeSpace.h"
 #include "ui/DriveFreeSizeDlg.h"
 #include "ui/OverwriteDlg.h"
@@ -83,32 +83,44 @@ TEST(RunDialogs, OverwriteAnswersOfTheFourButtonsAndOfClosing) {
   }
 }
 
-// A worker that changes the progress as fast as it can does not make the window redraw
-// more than its timer allows (ten times a second, at most twenty).
-TEST(RunDialogs, ProgressRepaintsStayUnderTwentyASecond) {
+// The window redraws only when its timer polls, at most once a poll and only when the
+// progress moved, and the timer polls every kPollInterval ms: however fast a worker changes
+// the progress, the window repaints at most ten times a second. The test is the timer, so
+// nothing depends on how fast the machine is.
+TEST(RunDialogs, ProgressRepaintsOnlyOnPollsThatSeeAChange) {
   TPolledProgress progress;
   TProgressBarForm form(progress);
+  QTimer* timer = form.findChild<QTimer*>();
+  ASSERT_NE(timer, nullptr);
+  EXPECT_EQ(timer->interval(), TProgressBarForm::kPollInterval);
+  EXPECT_GE(TProgressBarForm::kPollInterval, 100);
   form.show();
+  timer->stop();
   std::atomic<bool> done{false};
+  std::atomic<int64_t> changes{0};
   std::thread worker([&] {
     progress.SetMax(1 << 30);
     for (int64_t i = 0; !done; ++i) {
       progress.SetPosition(i);
       progress.SetText("/src/file" + std::to_string(i % 1000));
+      ++changes;
     }
   });
-  QElapsedTimer clock;
-  clock.start();
   const int before = form.RepaintCount();
-  while (clock.elapsed() < 1000) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(2);
+  for (int tick = 1; tick <= 5; ++tick) {
+    const int64_t seen = changes.load();
+    EXPECT_TRUE(test::WaitUntil([&] { return changes.load() > seen; }));
+    QCoreApplication::processEvents();  // events alone never redraw
+    EXPECT_EQ(form.RepaintCount() - before, tick - 1);
+    form.Poll();
+    EXPECT_EQ(form.RepaintCount() - before, tick);
   }
   done = true;
   worker.join();
-  const int repaints = form.RepaintCount() - before;
-  EXPECT_GE(repaints, 3);
-  EXPECT_LE(repaints * 1000 / clock.elapsed(), 20);
+  form.Poll();
+  const int settled = form.RepaintCount();
+  form.Poll();  // nothing moved since the last poll
+  EXPECT_EQ(form.RepaintCount(), settled);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 #include "TestSupport.h"
 #include "ui/model/InDirectMenu.h"
-#include "ui/model/NetworkLoginTest.h"
+#include "ui/model/NetworkLoginCheck.h"
 #include "ui/model/VolumeLabelGet.h"
 
 namespace kiv {
@@ -131,7 +131,7 @@ class TTableShares : public TNetworkShares {
   std::string Calls;
 };
 
-TEST(NetworkLoginTestTest, Outcomes) {
+TEST(NetworkLoginCheckTest, Outcomes) {
   struct TCase {
     const char* Name;
     bool IsSource;

@@ -12,7 +12,7 @@
 
 namespace kiv {
 
-TPathInputDlg::TPathInputDlg(QWidget* parent, const std::string& prompt, const std::string& path)
+TPathInputDialog::TPathInputDialog(QWidget* parent, const std::string& prompt, const std::string& path)
     : QDialog(parent) {
   setObjectName(QStringLiteral("PathInputDlg"));
   setWindowTitle(QStringLiteral("パス名入力"));
@@ -24,7 +24,7 @@ TPathInputDlg::TPathInputDlg(QWidget* parent, const std::string& prompt, const s
   label->setBuddy(FPathEdit);
   auto* browse = new QPushButton(QStringLiteral("参照(&R)..."), this);
   browse->setObjectName(QStringLiteral("BrowseButton"));
-  connect(browse, &QPushButton::clicked, this, &TPathInputDlg::Browse);
+  connect(browse, &QPushButton::clicked, this, &TPathInputDialog::Browse);
   QDialogButtonBox* buttons = CreateOkCancelButtons(this);
 
   auto* row = new QHBoxLayout;
@@ -36,9 +36,9 @@ TPathInputDlg::TPathInputDlg(QWidget* parent, const std::string& prompt, const s
   layout->addWidget(buttons);
 }
 
-std::string TPathInputDlg::Path() const { return FPathEdit->text().toStdString(); }
+std::string TPathInputDialog::Path() const { return FPathEdit->text().toStdString(); }
 
-void TPathInputDlg::Browse() {
+void TPathInputDialog::Browse() {
   const QString folder = QFileDialog::getExistingDirectory(this, windowTitle(), FPathEdit->text());
   if (!folder.isEmpty()) FPathEdit->setText(folder);
 }

@@ -9,11 +9,11 @@ class QLineEdit;
 
 namespace kiv {
 
-class TPathInputDlg : public QDialog {
+class TPathInputDialog : public QDialog {
   Q_OBJECT
 
  public:
-  TPathInputDlg(QWidget* parent, const std::string& prompt, const std::string& path);
+  TPathInputDialog(QWidget* parent, const std::string& prompt, const std::string& path);
 
   std::string Path() const;
 

@@ -39,6 +39,8 @@ class TProgressBarForm : public QDialog {
 
   bool IsStop() const { return FProgress.IsStop(); }
   bool IsHalting() const { return FIsHalting; }
+  // The progress of the work this window shows.
+  TPolledProgress& Progress() const { return FProgress; }
   // How often the window redrew since it was made (for tests and the benchmark).
   int RepaintCount() const { return FRepaintCount; }
 

@@ -51,7 +51,7 @@ bool TQtMainFormAsker::AskOkCancel(const std::string& message) {
 }
 
 bool TQtMainFormAsker::InputPath(const std::string& prompt, std::string& path) {
-  TPathInputDlg dialog(FParent, prompt, path);
+  TPathInputDialog dialog(FParent, prompt, path);
   if (dialog.exec() != QDialog::Accepted) return false;
   path = dialog.Path();
   return true;

@@ -44,7 +44,7 @@
 #include "settings/EnvironData.h"
 #include "settings/Func.h"
 #include "ui/model/FieldMessage.h"
-#include "ui/model/NetworkLoginTest.h"
+#include "ui/model/NetworkLoginCheck.h"
 #include "ui/model/PatternList.h"
 
 namespace kiv {

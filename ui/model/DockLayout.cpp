@@ -6,59 +6,38 @@ namespace kiv {
 
 namespace {
 
-void Copy(TWindowRect& rect, int32_t& left, int32_t& top, int32_t& width, int32_t& height,
-          bool isStore) {
+void CopyPane(TPanePlacement& pane, TWindowRect& rect, bool& floating, bool isStore) {
   if (isStore) {
-    left = rect.Left, top = rect.Top, width = rect.Width, height = rect.Height;
-  } else {
-    rect = {left, top, width, height};
-  }
-}
-
-void CopyPane(TPanePlacement& pane, int32_t& left, int32_t& top, int32_t& width,
-              int32_t& height, bool& floating, bool isStore) {
-  Copy(pane.Rect, left, top, width, height, isStore);
-  if (isStore) {
+    rect = pane.Rect;
     floating = pane.IsFloating;
   } else {
+    pane.Rect = rect;
     pane.IsFloating = floating;
   }
 }
 
 // One table of the TAppData fields of each window, read or written.
 void Exchange(TDockLayout& layout, TAppData& a, TDockWindowKind kind, bool isStore) {
-  if (kind == TDockWindowKind::dkPreview) {
-    Copy(layout.Window, a.PreviewWindowLeft, a.PreviewWindowTop, a.PreviewWindowWidth,
-         a.PreviewWindowHeight, isStore);
-    CopyPane(layout.Copy, a.PreviewCopyWindowLeft, a.PreviewCopyWindowTop,
-             a.PreviewCopyWindowWidth, a.PreviewCopyWindowHeight, a.PreviewCopyWindowFloating,
+  const bool isPreview = kind == TDockWindowKind::dkPreview;
+  TWindowRect& window = isPreview ? a.PreviewWindow : a.BackupResultWindow;
+  std::string& state = isPreview ? a.PreviewDockingWindowInfo : a.BackupResultDockingWindowInfo;
+  if (isStore) {
+    window = layout.Window;
+    state = layout.State;
+  } else {
+    layout.Window = window;
+    layout.State = state;
+  }
+  if (isPreview) {
+    CopyPane(layout.Copy, a.PreviewCopyWindow, a.PreviewCopyWindowFloating, isStore);
+    CopyPane(layout.Mirroring, a.PreviewMirroringWindow, a.PreviewMirroringWindowFloating,
              isStore);
-    CopyPane(layout.Mirroring, a.PreviewMirroringWindowLeft, a.PreviewMirroringWindowTop,
-             a.PreviewMirroringWindowWidth, a.PreviewMirroringWindowHeight,
-             a.PreviewMirroringWindowFloating, isStore);
-    if (isStore) {
-      a.PreviewDockingWindowInfo = layout.State;
-    } else {
-      layout.State = a.PreviewDockingWindowInfo;
-    }
     return;
   }
-  Copy(layout.Window, a.BackupResultWindowLeft, a.BackupResultWindowTop,
-       a.BackupResultWindowWidth, a.BackupResultWindowHeight, isStore);
-  CopyPane(layout.Copy, a.BackupResultCopyWindowLeft, a.BackupResultCopyWindowTop,
-           a.BackupResultCopyWindowWidth, a.BackupResultCopyWindowHeight,
-           a.BackupResultCopyWindowFloating, isStore);
-  CopyPane(layout.Mirroring, a.BackupResultMirroringWindowLeft, a.BackupResultMirroringWindowTop,
-           a.BackupResultMirroringWindowWidth, a.BackupResultMirroringWindowHeight,
+  CopyPane(layout.Copy, a.BackupResultCopyWindow, a.BackupResultCopyWindowFloating, isStore);
+  CopyPane(layout.Mirroring, a.BackupResultMirroringWindow,
            a.BackupResultMirroringWindowFloating, isStore);
-  CopyPane(layout.Error, a.BackupResultErrorWindowLeft, a.BackupResultErrorWindowTop,
-           a.BackupResultErrorWindowWidth, a.BackupResultErrorWindowHeight,
-           a.BackupResultErrorWindowFloating, isStore);
-  if (isStore) {
-    a.BackupResultDockingWindowInfo = layout.State;
-  } else {
-    layout.State = a.BackupResultDockingWindowInfo;
-  }
+  CopyPane(layout.Error, a.BackupResultErrorWindow, a.BackupResultErrorWindowFloating, isStore);
 }
 
 }  // namespace

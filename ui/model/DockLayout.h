@@ -13,11 +13,6 @@
 
 namespace kiv {
 
-struct TWindowRect {
-  int32_t Left = 0, Top = 0, Width = 0, Height = 0;
-  bool operator==(const TWindowRect&) const = default;
-};
-
 struct TPanePlacement {
   TWindowRect Rect;
   bool IsFloating = false;

@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <thread>
+
+#include "TestSupport.h"
 
 namespace kiv {
 namespace {
@@ -31,7 +32,7 @@ TEST(Progress, PauseHoldsTheWorkerUntilResumed) {
     stopped = CheckStop(&progress);
     passed = true;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(test::WaitUntil([&] { return progress.HeldCount() == 1; }));
   EXPECT_FALSE(passed);
   progress.SetPaused(false);
   worker.join();
@@ -45,10 +46,11 @@ TEST(Progress, StopReleasesAPausedWorker) {
   progress.SetPaused(true);
   std::atomic<bool> stopped{false};
   std::thread worker([&] { stopped = CheckStop(&progress); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(test::WaitUntil([&] { return progress.HeldCount() == 1; }));
   progress.RequestStop();
   worker.join();
   EXPECT_TRUE(stopped);
+  EXPECT_EQ(progress.HeldCount(), 0);
   EXPECT_TRUE(progress.IsPaused());
 }
 

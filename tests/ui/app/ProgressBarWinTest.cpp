@@ -13,6 +13,8 @@
 #include <functional>
 #include <thread>
 
+#include "TestSupport.h"
+
 namespace kiv {
 namespace {
 
@@ -118,11 +120,10 @@ TEST_F(ProgressBarWinTest, PauseHoldsTheWorkerAndStopReleasesIt) {
     stopped = CheckStop(&FProgress);
     passed = true;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(test::WaitUntil([&] { return FProgress.HeldCount() == 1; }));
   EXPECT_FALSE(passed);
   halt->click();  // resume
-  for (int i = 0; i < 100 && !passed; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_TRUE(passed);
+  EXPECT_TRUE(test::WaitUntil([&] { return passed.load(); }));
   EXPECT_FALSE(stopped);
   worker.join();
 
@@ -132,7 +133,7 @@ TEST_F(ProgressBarWinTest, PauseHoldsTheWorkerAndStopReleasesIt) {
     stopped = CheckStop(&FProgress);
     passed = true;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(test::WaitUntil([&] { return FProgress.HeldCount() == 1; }));
   EXPECT_FALSE(passed);
   Button("StopBtn")->click();
   second.join();

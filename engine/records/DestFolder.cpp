@@ -1,4 +1,4 @@
-#include "engine/run/DestFolder.h"
+#include "engine/records/DestFolder.h"
 
 #include "platform/ErrorCode.h"
 

@@ -3,13 +3,13 @@
 // of the source or destination folder with the entered name and password, report the
 // outcome in the dialog's words, and log off again after a success.
 //
-// The connection itself goes through TNetworkShares. This build has no share log-in
-// service yet: the default answers "reachable" for a folder whose root exists and
-// "not supported" for network names, so the test says "ログインに失敗しました" for them.
+// The connection itself goes through TNetworkShares (platform/NetworkShares). This build
+// has no share log-in service yet, so the test says "ログインに失敗しました" for network
+// names.
 
 #include <string>
 
-#include "platform/FileSystem.h"
+#include "platform/NetworkShares.h"
 
 namespace kiv {
 
@@ -20,39 +20,6 @@ inline constexpr const char* kMsgSourceLoginSucceeded = "バックアップ元�
 inline constexpr const char* kMsgLoginFailed = "ログインに失敗しました";
 inline constexpr const char* kMsgAlreadyLoggedIn =
     "すでにログインしています\r\nログオフしてからテストしてください";
-
-// Network shares of folders. Root is the share root of a folder ("//server/share" or
-// "smb://server/share" for network names, the folder's mount point otherwise).
-class TNetworkShares {
- public:
-  virtual ~TNetworkShares() = default;
-  static TNetworkShares& Default();
-
-  // The root of Folder.
-  virtual std::string RootOf(const std::string& folder) = 0;
-  // True when Root can be reached already (before any log-in).
-  virtual bool IsReachable(const std::string& root) = 0;
-  // Connects Root with User and Password; 0 on success, else the Windows-numbered code.
-  virtual int Login(const std::string& root, const std::string& user,
-                    const std::string& password) = 0;
-  // Disconnects Root; true on success.
-  virtual bool Logoff(const std::string& root) = 0;
-};
-
-// The default: roots from the file system, no connection service (Login gives 50, not
-// supported).
-class TLocalNetworkShares : public TNetworkShares {
- public:
-  explicit TLocalNetworkShares(TFileSystem& fileSystem = TFileSystem::Default())
-      : FFileSystem(fileSystem) {}
-  std::string RootOf(const std::string& folder) override;
-  bool IsReachable(const std::string& root) override;
-  int Login(const std::string& root, const std::string& user, const std::string& password) override;
-  bool Logoff(const std::string& root) override;
-
- private:
-  TFileSystem& FFileSystem;
-};
 
 // The message of a failed connection by its code (access denied, bad network name,
 // invalid password, ...); empty for codes without one.
