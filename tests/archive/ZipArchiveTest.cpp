@@ -16,7 +16,7 @@
 
 #include "TestSupport.h"
 #include "platform/KivError.h"
-#include "settings/DateTime.h"
+#include "platform/DateTime.h"
 
 namespace kiv {
 namespace {
