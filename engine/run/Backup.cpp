@@ -5,6 +5,7 @@
 #include <set>
 #include <unordered_set>
 
+#include "engine/run/CaseOnlyRename.h"
 #include "engine/run/DestFolder.h"
 #include "engine/run/PrepareEntry.h"
 #include "platform/ErrorCode.h"
@@ -133,6 +134,8 @@ void TBackup::Prepare() {
   options.Worker = FScanWorker;
   options.IsFolderLineList = FIsFolderLevel;
   options.ExclusionSourceFolder = FExclusionSourceFolder;
+  options.AvoidedFolder = FAvoidedFolder;
+  options.WalkedFolders = FWalkedFolders;
   if (!FIsFolderLevel) {
     RemoveAbandonedWorkFiles();
   }
@@ -218,6 +221,11 @@ void TBackup::Backup() {
   if (!IsStop()) {
     DeleteMirroredFiles();
   }
+  // After mirroring (whose records name the old spelling), before anything is copied
+  // into the folders by their new one.
+  if (!IsStop()) {
+    RenameCaseOnlyFolders();
+  }
   if (!IsStop()) {
     CreateCopyFolders();
   }
@@ -240,6 +248,27 @@ void TBackup::Backup() {
     FCopyFileCount = FCopySuccessFileList.Count();
     FErrorFileCount = ErrorFileList().Count();
     FDeleteFileCount = static_cast<int>(FPlan.DeleteFileList().size());
+  }
+}
+
+void TBackup::RenameCaseOnlyFolders() {
+  TFolderList& folders = FPlan.CaseRenameFolderList();
+  if (folders.Count() == 0) {
+    return;
+  }
+  // The lines are sorted, so a parent comes before its sub-folders and is renamed first.
+  const TBackupInfo* lastInfo = nullptr;
+  std::unique_ptr<TCaseOnlyRename> rename;
+  for (const TFolderLine& line : folders.Lines()) {
+    if (line.BackupInfo == nullptr) {
+      continue;
+    }
+    const TBackupInfo& info = *line.BackupInfo;
+    if (&info != lastInfo) {
+      lastInfo = &info;
+      rename = std::make_unique<TCaseOnlyRename>(FFs, info.SourceFolder, info.DestFolder);
+    }
+    rename->Rename(RelativeToDest(line.Line, info.DestFolder));
   }
 }
 
