@@ -22,6 +22,20 @@ TCaseOnlyRename::TCaseOnlyRename(TFileSystem& fs, std::string sourceRoot, std::s
 
 void TCaseOnlyRename::Forget(const std::string& relative) { FListings.erase(relative); }
 
+bool TCaseOnlyRename::IsRealFolderPath(const std::string& relative) {
+  std::string path = FDestRoot;
+  size_t start = 0;
+  while (start < relative.size()) {
+    size_t end = relative.find('/', start);
+    if (end == std::string::npos) end = relative.size();
+    path = JoinFolderLine(path, std::string_view(relative).substr(start, end - start));
+    start = end + 1;
+    TFileStat stat;
+    if (FFs.Stat(path, stat) != 0 || !stat.IsDirectory || stat.IsSymlink) return false;
+  }
+  return true;
+}
+
 bool TCaseOnlyRename::Rename(const std::string& relative) {
   if (relative.empty()) return false;  // the roots are the user's choice
   const size_t slash = relative.rfind('/');
@@ -39,7 +53,9 @@ bool TCaseOnlyRename::Rename(const std::string& relative) {
   if (found == FListings.end()) {
     TListing listing;
     std::vector<TDirEntry> entries;
-    if (FFs.ListDirectory(destParent, entries) == 0) {
+    // Never through a link: a folder link at the destination not yet replaced by the run
+    // may lead outside it, and nothing there is the run's to rename.
+    if (IsRealFolderPath(parent) && FFs.ListDirectory(destParent, entries) == 0) {
       for (TDirEntry& entry : entries) {
         if (entry.Type == TFileType::ftDirectory) listing.DestFolders.push_back(std::move(entry.Name));
       }

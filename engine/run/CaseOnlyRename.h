@@ -46,6 +46,9 @@ class TCaseOnlyRename {
     std::optional<std::vector<std::string>> SourceNames;
   };
 
+  // True when every folder of Relative below DestRoot is a real folder, none a link.
+  bool IsRealFolderPath(const std::string& relative);
+
   TFileSystem& FFs;
   std::string FSourceRoot;
   std::string FDestRoot;

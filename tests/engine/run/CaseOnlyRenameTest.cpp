@@ -154,6 +154,23 @@ TEST_F(CaseOnlyRenameTest, FoldersOfTheirOwnAreNotRenamed) {
   }
 }
 
+// A folder link at the destination is replaced by the run, never looked through: what
+// lies behind it is not the run's to rename.
+TEST_F(CaseOnlyRenameTest, NothingIsRenamedThroughADestinationLink) {
+  for (const TRunKind kind : {TRunKind::Normal, TRunKind::MemorySaving}) {
+    SCOPED_TRACE(kind == TRunKind::Normal ? "normal" : "memory-saving");
+    fs::remove_all(Temp.Path());
+    test::MakeTree(Temp.Path(), {{"src/linked/photos/f.txt", "f"},
+                                 {"outside/Photos/mine.txt", "m"},
+                                 {"dst/linked", test::Link(Temp / "outside")}});
+
+    Run(kind);
+
+    EXPECT_EQ(test::ReadTree(Temp / "outside"), (TTree{{"Photos/mine.txt", "m"}}));
+    EXPECT_EQ(test::ReadTree(Temp / "dst"), (TTree{{"linked/photos/f.txt", "f"}}));
+  }
+}
+
 // The rename itself: the parent's listing is read once for all the folders created in it.
 class TCountingFileSystem : public TFileSystemWrapper {
  public:
