@@ -93,6 +93,23 @@ TCheckFailure ResolveFolders(TBackupInfo& info, const TInDirectContext& context)
     return {beInDirectParse, "バックアップ先フォルダの間接指定の設定が正しくありません", info.Title};
   }
   info.OverrideHistoryFolder = GetInDirectFolder(info.InputOverrideHistoryFolder, context);
+  // Checked after expansion: a token may stand for a relative path too. A portable
+  // device's path form names no folder of this system and is refused by its own check.
+  if (!info.IsWpdSourceFolder && !IsAbsoluteFolder(info.SourceFolder)) {
+    return {beNotSourceFolder, kMsgSourceNotAbsolute, info.SourceFolder};
+  }
+  if (!IsAbsoluteFolder(info.DestFolder)) {
+    return {beNoDestDrive, kMsgDestNotAbsolute, info.DestFolder};
+  }
+  if (info.IsOverrideHistory && info.IsOverrideHistoryFolder &&
+      !info.OverrideHistoryFolder.empty() && !IsAbsoluteFolder(info.OverrideHistoryFolder)) {
+    return {beOverrideHistoryFolder, kMsgHistoryFolderNotAbsolute, info.OverrideHistoryFolder};
+  }
+  // Settings files written by other means reach the run unchecked: an archive name that
+  // is a path would replace a file outside the destination with the archive.
+  if (info.IsArchiver && !IsArchiverFileName(GetInDirectFolder(info.ArchiverFileName, context))) {
+    return {beBackupFailed, kMsgArchiverNameInvalid, info.Title};
+  }
   return {};
 }
 
@@ -171,6 +188,16 @@ class TStreamedLogRecord : public TRunLogStream {
 };
 
 }  // namespace
+
+bool IsAbsoluteFolder(std::string_view folder) { return !folder.empty() && folder.front() == '/'; }
+
+bool IsArchiverFileName(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  return std::none_of(name.begin(), name.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return c == '/' || byte < 0x20 || byte == 0x7F;
+  });
+}
 
 std::string FileListDBFileName(const TRunOptions& options, const TInDirectContext& context) {
   const std::string& named = options.FileListDBFileName;

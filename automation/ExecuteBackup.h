@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/run/Backup.h"
@@ -22,6 +23,25 @@ namespace kiv {
 // one folder at a time and copies as it goes, so it has no plan to show.
 inline constexpr const char* kPreviewMemorySavingMessage =
     "省メモリバックアップ時プレビュー機能は使用できません";
+
+// Folders that lead nowhere the user chose: a relative folder counts from whatever folder
+// the program was started in (a launcher's, cron's), and an archive name that is a path
+// writes beside or above the destination. The entry dialogs refuse them with the same
+// texts the run leaves such an entry out with.
+inline constexpr const char* kMsgSourceNotAbsolute =
+    "バックアップ元フォルダは「/」から始まる絶対パスで指定してください";
+inline constexpr const char* kMsgDestNotAbsolute =
+    "バックアップ先フォルダは「/」から始まる絶対パスで指定してください";
+inline constexpr const char* kMsgHistoryFolderNotAbsolute =
+    "世代管理フォルダは「/」から始まる絶対パスで指定してください";
+inline constexpr const char* kMsgArchiverNameInvalid =
+    "圧縮ファイル名にはフォルダ(「/」「..」)や制御文字を含むことはできません";
+
+// True for a folder (tokens already expanded) that starts at the root.
+bool IsAbsoluteFolder(std::string_view folder);
+// True for a name that is one file name: not empty, no "/", not "." or "..", no control
+// character (below 0x20, and DEL).
+bool IsArchiverFileName(std::string_view name);
 
 class TRunInteraction;
 class TRunOutcome;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/history/OverrideHistory.h"
+#include "engine/records/FileInfo.h"
 #include "engine/records/FolderList.h"
 #include "platform/KivError.h"
 #include "platform/TextCodec.h"
@@ -18,6 +19,15 @@ bool TRemoveOverrideHistoryFolder::NamesFolder(const std::vector<std::string>& l
   // The same disk at another mount point: the part below the mount point is unchanged,
   // and the place the marker names is gone. Where that place still holds the folder,
   // this one is a copy of it (a backed-up backup) and stays.
+  // A run renames a destination folder whose source folder changed its spelling in ASCII
+  // case only, and the history folders inside it go along: the marker names the old
+  // spelling, which is gone, or (on a disk that folds case) is this very folder.
+  if (named.front() == '/' && SameName(named, NormalPath(folder))) {
+    TFileStat namedStat, folderStat;
+    if (FFs.Stat(named, namedStat) != 0) return true;
+    return FFs.Stat(folder, folderStat) == 0 && namedStat.Device == folderStat.Device &&
+           namedStat.Inode == folderStat.Inode;
+  }
   if (named.front() != '/' || FFs.IsDirectory(named)) return false;
   const std::string below = FVolumes.PathBelowMountPoint(folder);
   return !below.empty() && named.size() > below.size() &&

@@ -5,7 +5,9 @@
 // A folder counts as history only when it holds the marker file and the marker's second
 // line names that very folder: its full path, or a path that ends in the folder's path
 // below its mount point when the named place is gone, so that history keeps expiring on a
-// backup disk mounted at another place or whose mount folder was renamed. A marker that
+// backup disk mounted at another place or whose mount folder was renamed, or that names
+// it but for ASCII case when the named place is gone (a run gives a destination folder the
+// new spelling of its source folder, history folders inside it included). A marker that
 // came along in a copy (a backed-up backup, a restored history folder) names another
 // place, or one that still exists, so its folder is user data and stays. The folder searched (the destination or the separate history folder) is
 // never deleted.

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "engine/records/DestFolder.h"
+#include "engine/run/CaseOnlyRename.h"
 #include "engine/run/PrepareEntry.h"
 #include "platform/ErrorCode.h"
 #include "platform/KeepAwake.h"
@@ -134,6 +135,8 @@ void TBackup::Prepare() {
   options.IsFolderLineList = FIsFolderLevel;
   options.ExclusionSourceFolder = FExclusionSourceFolder;
   options.IsRestore = FIsRestore;
+  options.AvoidedFolder = FAvoidedFolder;
+  options.WalkedFolders = FWalkedFolders;
   if (!FIsFolderLevel) {
     RemoveAbandonedWorkFiles();
   }
@@ -219,6 +222,12 @@ void TBackup::Backup() {
   if (!IsStop()) {
     DeleteMirroredFiles();
   }
+  // After mirroring (whose records name the old spelling), before anything is copied
+  // into the folders by their new one. Never in a restore: the destination is the
+  // user's own folder, whose names are the user's to choose.
+  if (!IsStop() && !FIsRestore) {
+    RenameCaseOnlyFolders();
+  }
   if (!IsStop()) {
     CreateCopyFolders();
   }
@@ -241,6 +250,27 @@ void TBackup::Backup() {
     FCopyFileCount = FCopySuccessFileList.Count();
     FErrorFileCount = ErrorFileList().Count();
     FDeleteFileCount = static_cast<int>(FPlan.DeleteFileList().size());
+  }
+}
+
+void TBackup::RenameCaseOnlyFolders() {
+  TFolderList& folders = FPlan.CaseRenameFolderList();
+  if (folders.Count() == 0) {
+    return;
+  }
+  // The lines are sorted, so a parent comes before its sub-folders and is renamed first.
+  const TBackupInfo* lastInfo = nullptr;
+  std::unique_ptr<TCaseOnlyRename> rename;
+  for (const TFolderLine& line : folders.Lines()) {
+    if (line.BackupInfo == nullptr) {
+      continue;
+    }
+    const TBackupInfo& info = *line.BackupInfo;
+    if (&info != lastInfo) {
+      lastInfo = &info;
+      rename = std::make_unique<TCaseOnlyRename>(FFs, info.SourceFolder, info.DestFolder);
+    }
+    rename->Rename(RelativeToDest(line.Line, info.DestFolder));
   }
 }
 

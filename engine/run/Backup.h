@@ -111,6 +111,13 @@ class TBackup {
   // that folder exclusions are tested below it, as in a normal run. Empty: each entry's
   // SourceFolder.
   void SetExclusionSourceFolder(std::string folder) { FExclusionSourceFolder = std::move(folder); }
+  // Folder level: the destination of the whole tree with its links resolved; a source link
+  // leading to, into or above it is left out (reported), as in a normal run. Empty: each
+  // entry's DestFolder.
+  void SetAvoidedFolder(std::string folder) { FAvoidedFolder = std::move(folder); }
+  // Folder level: the names of sub-folders the whole tree's walk did not enter because it
+  // had walked them already (links back up the path); they get no destination folder.
+  void SetWalkedFolders(std::vector<std::string> names) { FWalkedFolders = std::move(names); }
   // Scans the source on this long-lived thread instead of one per entry (not owned).
   void SetScanWorker(TScanWorker* worker) { FScanWorker = worker; }
   // Whether Backup ends by flushing the destination file systems (default true); a caller
@@ -201,6 +208,8 @@ class TBackup {
  private:
   // The steps of Backup, in order.
   void DeleteMirroredFiles();
+  // Gives destination folders the source's spelling where it changed in ASCII case only.
+  void RenameCaseOnlyFolders();
   void CreateCopyFolders();
   void ZipEntries();
   void CopyFiles();
@@ -251,6 +260,8 @@ class TBackup {
   bool FIsFolderLevel = false;
   bool FIsRestore = false;
   std::string FExclusionSourceFolder;
+  std::string FAvoidedFolder;
+  std::vector<std::string> FWalkedFolders;
   bool FIsSyncDestinations = true;
   bool FIsFolderAttributeCopy = false;
   bool FIsFileCreationTimeCopy = false;

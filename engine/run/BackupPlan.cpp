@@ -191,8 +191,11 @@ void TBackupPlan::PlanFolderCreation(TBackupInfoAndFile& entry, TFolderList& sou
     return;
   }
   for (const TFolderLine& line : sourceFolders.Lines()) {
-    if (!destFolders.Contains(line.Line)) {
+    int index = 0;
+    if (!destFolders.Find(line.Line, index)) {
       FCopyFolderList.Add(JoinFolderLine(info.DestFolder, line.Line), &info);
+    } else if (destFolders[index].Line != line.Line && !line.Line.empty()) {
+      FCaseRenameFolderList.Add(JoinFolderLine(info.DestFolder, line.Line), &info);
     }
     if (StopCheck()) {
       return;

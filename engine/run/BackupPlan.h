@@ -39,6 +39,10 @@ class TBackupPlan {
   // Full destination paths of the folders to create and to remove, each with its entry.
   TFolderList& CopyFolderList() { return FCopyFolderList; }
   TFolderList& DeleteFolderList() { return FDeleteFolderList; }
+  // Full destination paths, each with its entry, of source folders the destination holds
+  // only under a name that differs in ASCII case: the run gives them the source's spelling
+  // (TCaseOnlyRename) before it copies.
+  TFolderList& CaseRenameFolderList() { return FCaseRenameFolderList; }
   // Per-file failures of the run (Attr = the Windows error code): scan errors so far.
   TFileInfoList& ErrorFileList() { return FErrorFileList; }
 
@@ -71,8 +75,9 @@ class TBackupPlan {
 
   // Plans the destination folders the entry lacks: each source folder line (relative,
   // "" for the root) that the destination folder lines do not hold, as DestFolder +
-  // separator + line. Does nothing for entries on the fast file check or zip archives,
-  // whose destination folder lines are not a listing of the disk.
+  // separator + line; a line they hold only in another ASCII case goes to
+  // CaseRenameFolderList. Does nothing for entries on the fast file check or zip
+  // archives, whose destination folder lines are not a listing of the disk.
   void PlanFolderCreation(TBackupInfoAndFile& entry, TFolderList& sourceFolders,
                           TFolderList& destFolders);
 
@@ -99,6 +104,7 @@ class TBackupPlan {
   TBackupInfoAndFileList FInfoAndFileList;
   TFolderList FCopyFolderList;
   TFolderList FDeleteFolderList;
+  TFolderList FCaseRenameFolderList;
   TFileInfoList FErrorFileList;
   TFileInfoView FCopyView;
   TFileInfoView FDeleteView;

@@ -1,10 +1,13 @@
 #include "engine/run/MemorySavingBackup.h"
 
+#include <map>
 #include <set>
 
 #include "engine/run/Backup.h"
 #include "engine/run/BackupPlan.h"
 #include "engine/records/DestFolder.h"
+#include "engine/run/CaseOnlyRename.h"
+#include "engine/scan/FolderInfo.h"
 #include "engine/scan/FolderWalk.h"
 #include "platform/KeepAwake.h"
 #include "platform/KivError.h"
@@ -41,11 +44,37 @@ class TMemorySavingBackup::TFolderRunner : public TFolderVisitor {
  public:
   TFolderRunner(TMemorySavingBackup& run, const TBackupInfo& entry, const std::string& source,
                 const std::string& dest)
-      : FRun(run), FEntry(entry), FSource(source), FDest(dest) {}
+      : FRun(run),
+        FEntry(entry),
+        FSource(source),
+        FDest(dest),
+        FRename(run.FFs, source, dest),
+        FIsRenaming(!entry.IsArchiver && !entry.IsHighSpeedFileCheck &&
+                    (entry.BackupCondition.BackupType == btCondition ||
+                     entry.BackupCondition.IsMirroring)) {}
+
+  // A folder whose name changed in case only takes the source's spelling before anything
+  // below it runs: its sub-folders run first and would otherwise make a second folder.
+  void FolderOpened(const std::string& relative) override {
+    if (FIsRenaming && !FRun.FIsStop) FRename.Rename(relative);
+  }
 
   bool IsStopRequested() override {
     if (!FRun.FIsStop && CheckStop(FRun.FProgress)) FRun.FIsStop = true;
     return FRun.FIsStop;
+  }
+
+  // The parent folder's own scan reports the link; here it is only not walked.
+  bool IsAvoidedLink(const std::string& relative) override {
+    return !FRun.FAvoidedFolder.empty() &&
+           LinkLeadsToFolder(FRun.FFs, TFolderWalk::FullPath(FSource, relative),
+                             FRun.FAvoidedFolder);
+  }
+
+  void WalkedFolderFound(const std::string& relative) override {
+    const size_t slash = relative.rfind('/');
+    const std::string parent = slash == std::string::npos ? std::string() : relative.substr(0, slash);
+    FWalked[parent].push_back(slash == std::string::npos ? relative : relative.substr(slash + 1));
   }
 
   void FolderFailed(const TFolderFailure& failure) override {
@@ -55,8 +84,14 @@ class TMemorySavingBackup::TFolderRunner : public TFolderVisitor {
   }
 
   void FolderDone(const std::string& relative, int code) override {
+    FRename.Forget(relative);
     if (FRun.FIsStop) return;
-    FRun.ProcessFolder(FEntry, FSource, FDest, relative);
+    std::vector<std::string> walked;
+    if (const auto found = FWalked.find(relative); found != FWalked.end()) {
+      walked = std::move(found->second);
+      FWalked.erase(found);
+    }
+    FRun.ProcessFolder(FEntry, FSource, FDest, relative, std::move(walked));
     if (IsBrokenFolderCode(code)) {
       throw TKivError(BrokenFolderText(code));
     }
@@ -67,6 +102,10 @@ class TMemorySavingBackup::TFolderRunner : public TFolderVisitor {
   const TBackupInfo& FEntry;
   const std::string& FSource;
   const std::string& FDest;
+  // Per folder still open, the names of its sub-folders the walk found walked already.
+  std::map<std::string, std::vector<std::string>> FWalked;
+  TCaseOnlyRename FRename;
+  const bool FIsRenaming;  // the destination is compared with the source at all
 };
 
 TMemorySavingBackup::TMemorySavingBackup(TFileSystem& fs) : FFs(fs) {}
@@ -100,14 +139,16 @@ void TMemorySavingBackup::Run() {
     if (dest.size() > 1 && dest.back() == '/') dest.pop_back();
     FExclusion = std::make_unique<TFolderExclusion>(&entry->SubJectFolderCondition, source, FFs,
                                                     TFolderOrder::foDepthFirst);
-    // Links are not entered (a folder link is copied as what its own folder's scan finds)
-    // and no folder is run twice, also one a bind mount shows in two places. Folders whose
+    // Source folder links are followed as the normal run follows them: each place a
+    // folder shows up in is backed up there, a link back up the path is not entered
+    // again, and a link to, into or above the destination is never entered. Folders whose
     // own files alone are excluded (by an attribute) are still walked: their sub-folders
     // are not excluded, and their folder's filter leaves the files out.
+    if (FFs.ResolvePath(dest, FAvoidedFolder) != 0) FAvoidedFolder.clear();
     TFolderWalk walk;
     walk.IsSubFolder = entry->IsSubFolder;
-    walk.IsFollowLinks = false;
-    walk.IsEachFolderOnce = true;
+    walk.IsFollowLinks = true;
+    walk.IsEachFolderOnce = false;
     walk.Exclusion = FExclusion.get();
     walk.Order = TWalkOrder::woSubFoldersFirst;
     TFolderRunner runner(*this, *entry, source, dest);
@@ -119,7 +160,8 @@ void TMemorySavingBackup::Run() {
 }
 
 void TMemorySavingBackup::ProcessFolder(const TBackupInfo& entry, const std::string& sourceRoot,
-                                        const std::string& root, const std::string& relative) {
+                                        const std::string& root, const std::string& relative,
+                                        std::vector<std::string> walked) {
   if (FIsStop) {
     return;
   }
@@ -133,6 +175,8 @@ void TMemorySavingBackup::ProcessFolder(const TBackupInfo& entry, const std::str
   TBackup backup(FFs);
   backup.SetIsFolderLevel(true);
   backup.SetExclusionSourceFolder(FExclusion->SourceFolder());
+  backup.SetAvoidedFolder(FAvoidedFolder);
+  backup.SetWalkedFolders(std::move(walked));
   backup.SetScanWorker(FWorker.get());
   backup.SetIsSyncDestinations(false);
   backup.SetIsSilent(FIsSilent);

@@ -67,9 +67,11 @@ class TMemorySavingBackup {
   class TFolderRunner;  // runs each folder of the walk
 
   // Runs the folder Relative (below the entry's SourceRoot and Root, both without a
-  // trailing "/") as a backup of its own files.
+  // trailing "/") as a backup of its own files. Walked: the names of its sub-folders the
+  // walk did not enter because it had walked them already.
   void ProcessFolder(const TBackupInfo& entry, const std::string& sourceRoot,
-                     const std::string& root, const std::string& relative);
+                     const std::string& root, const std::string& relative,
+                     std::vector<std::string> walked);
   // Flushes each destination file system once; a failure counts as a failed file.
   void SyncDestinations();
 
@@ -82,6 +84,8 @@ class TMemorySavingBackup {
   std::unique_ptr<TScanWorker> FWorker;
   // The excluded folders of the entry being walked.
   std::unique_ptr<TFolderExclusion> FExclusion;
+  // The destination of the entry being walked, links resolved as far as it exists.
+  std::string FAvoidedFolder;
   bool FIsSilent = false;
   std::string FTempCipherKey;
   TAskOverwrite FAskOverwrite;

@@ -1,5 +1,6 @@
 #include "engine/run/PrepareEntry.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -115,9 +116,12 @@ void PrepareEntry(TBackupInfoAndFile& entry, TBackupPlan& plan,
   extras.FileSystem = options.FileSystem;
   extras.Worker = options.Worker;
   extras.IsFollowLinks = !options.IsRestore;
-  // A destination not made yet cannot be reached through a link either.
+  // Resolved as far as it exists: a link to a folder above a destination the run has yet
+  // to create still leads into it once it is made.
   TFileSystem& fs = options.FileSystem != nullptr ? *options.FileSystem : TFileSystem::Default();
-  if (fs.CanonicalPath(info.DestFolder, extras.AvoidedFolder) != 0) {
+  if (!options.AvoidedFolder.empty()) {
+    extras.AvoidedFolder = options.AvoidedFolder;
+  } else if (fs.ResolvePath(info.DestFolder, extras.AvoidedFolder) != 0) {
     extras.AvoidedFolder.clear();
   }
   auto sourceScan = std::make_unique<TThreadFolderInfo>(
@@ -157,6 +161,12 @@ void PrepareEntry(TBackupInfoAndFile& entry, TBackupPlan& plan,
     throw TKivError(sourceScan->ErrorText());
   }
   sourceScan.reset();
+  if (!options.WalkedFolders.empty()) {
+    sourceFolders.RemoveIf([&](const TFolderLine& line) {
+      return std::find(options.WalkedFolders.begin(), options.WalkedFolders.end(), line.Line) !=
+             options.WalkedFolders.end();
+    });
+  }
   plan.ErrorFileList().Append(sourceErrors);
   plan.ErrorFileList().Append(destErrors);
   if (options.IsRestore) {

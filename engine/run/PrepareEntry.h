@@ -9,6 +9,7 @@
 // not mean the source lost them.
 
 #include <string>
+#include <vector>
 
 #include "engine/records/BackupInfoAndFile.h"
 #include "engine/run/BackupPlan.h"
@@ -42,6 +43,13 @@ struct TPrepareEntryOptions {
   // in the backup are never followed (each is an error record), the destination is
   // always scanned, and a link standing in the user's folder stays (see RestoreLinks.h).
   bool IsRestore = false;
+  // The destination of the whole tree, links resolved, when Entry is one folder of it: a
+  // source link leading there is no folder of the source. Empty: Entry's DestFolder.
+  std::string AvoidedFolder = {};
+  // Source folder lines the whole tree's walk did not enter because it had walked them
+  // already (a link back up the path): no folder of their own at the destination, as in a
+  // normal run.
+  std::vector<std::string> WalkedFolders = {};
 };
 
 // Builds the plan of Entry (whose BackupInfo has SourceFolder and DestFolder resolved,

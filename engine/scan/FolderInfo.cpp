@@ -129,8 +129,10 @@ class TFolderInfo::TScanVisitor : public TFolderVisitor {
     FScan.AddErrorRecord(FFolders.back(), EscapeInvalidName(entry.Name), kErrorInvalidName);
   }
 
+  // Only where sub-folders count: a scan without them never enters one, nor lists it.
   bool IsAvoidedLink(const std::string& relative) override {
-    return !FScan.AvoidedFolder.empty() && FScan.LeadsToAvoidedFolder(relative);
+    return (FScan.IsSubFolder || FScan.IsSubFolderList) && !FScan.AvoidedFolder.empty() &&
+           FScan.LeadsToAvoidedFolder(relative);
   }
 
   void AvoidedLinkFound(const std::string&, std::string_view name) override {
@@ -211,8 +213,12 @@ void TFolderInfo::FolderFailed(int code, const std::string& relative,
 }
 
 bool TFolderInfo::LeadsToAvoidedFolder(const std::string& relative) const {
+  return LinkLeadsToFolder(*FileSystem, FullPath(relative), AvoidedFolder);
+}
+
+bool LinkLeadsToFolder(TFileSystem& fs, const std::string& path, const std::string& folder) {
   std::string target;
-  if (FileSystem->CanonicalPath(FullPath(relative), target) != 0) {
+  if (fs.CanonicalPath(path, target) != 0) {
     return false;  // the walk itself reports a link it cannot follow
   }
   const auto isWithin = [](const std::string& inner, const std::string& outer) {
@@ -220,7 +226,7 @@ bool TFolderInfo::LeadsToAvoidedFolder(const std::string& relative) const {
            (inner.size() > outer.size() && inner.compare(0, outer.size(), outer) == 0 &&
             inner[outer.size()] == '/');
   };
-  return isWithin(target, AvoidedFolder) || isWithin(AvoidedFolder, target);
+  return isWithin(target, folder) || isWithin(folder, target);
 }
 
 std::unique_ptr<TBackupFileInfo> TFolderInfo::NewRecord(const TFolderRef& folder,

@@ -136,4 +136,9 @@ class TFolderInfo : public TBasisFolderInfo {
   int FLastCode = 0;
 };
 
+// True when the folder link Path leads to, into or above Folder (a path with its links
+// resolved): following it would back a destination up into itself. A link that cannot be
+// resolved leads nowhere here; the walk reports it when it tries to enter it.
+bool LinkLeadsToFolder(TFileSystem& fs, const std::string& path, const std::string& folder);
+
 }  // namespace kiv

@@ -60,7 +60,10 @@ bool TFolderWalk::EnterSubFolder(TDirectoryHandle& parent, std::string_view name
   }
   // A link or bind mount back up the path: everything below it is walked through the
   // ancestor, and a loop must neither hang the walk nor leave a trace.
-  if (!MarkEntered(*child)) return true;
+  if (!MarkEntered(*child)) {
+    FVisitor->WalkedFolderFound(relative);
+    return true;
+  }
   WalkOpenFolder(*child, relative);
   MarkLeft();
   return !FIsStopped;
@@ -96,12 +99,14 @@ void TFolderWalk::WalkOpenFolder(TDirectoryHandle& folder, const std::string& re
       continue;
     }
     std::string childRelative = JoinRelative(relative, entry.Name);
-    FVisitor->SubFolderFound(childRelative);
-    if (!IsSubFolder) continue;
+    // Asked before the sub-folder is announced: a link into the destination is no folder
+    // of the source, also for a scan of one level that lists its sub-folders.
     if (entry.IsSymlink && FVisitor->IsAvoidedLink(childRelative)) {
       FVisitor->AvoidedLinkFound(relative, entry.Name);
       continue;
     }
+    FVisitor->SubFolderFound(childRelative);
+    if (!IsSubFolder) continue;
     if (!isInPlace) {
       subFolders.push_back(std::move(childRelative));
     } else if (!EnterSubFolder(folder, lastName, childRelative)) {

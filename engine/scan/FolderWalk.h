@@ -3,7 +3,8 @@
 // It opens each folder relative to its parent's open descriptor (platform/DirectoryWalker)
 // and owns every rule about which folders are entered:
 // - links to folders are entered only when IsFollowLinks; a followed link the visitor
-//   calls avoided (one into the run's own destination) is reported and not entered;
+//   calls avoided (one into the run's own destination) is reported, neither announced as
+//   a sub-folder nor entered;
 // - a folder already on the current path (a link or bind mount leading back up) is not
 //   entered again and leaves no trace; with IsEachFolderOnce no folder is entered twice
 //   anywhere in the walk;
@@ -53,12 +54,15 @@ class TFolderVisitor {
   // An entry whose name holds TAB, CR or LF (with IsInvalidNameSkipped).
   virtual void InvalidNameFound(const std::string& relative, const TWalkEntry& entry) {}
   // A sub-folder (Relative is its own place) met in the listing, before the walk decides
-  // whether to enter it; also when sub-folders are not walked.
+  // whether to enter it; also when sub-folders are not walked. An avoided link is none.
   virtual void SubFolderFound(const std::string& relative) {}
   // True when the followed folder link at Relative leads where the walk must not go.
   virtual bool IsAvoidedLink(const std::string& relative) { return false; }
   // A followed link at Relative that IsAvoidedLink refused; Parent holds it.
   virtual void AvoidedLinkFound(const std::string& parent, std::string_view name) {}
+  // A sub-folder at Relative that the walk does not enter because it was walked already: a
+  // link or bind mount back up the path (or, with IsEachFolderOnce, one met before).
+  virtual void WalkedFolderFound(const std::string& relative) {}
   // A folder that could not be opened or whose listing failed; the walk goes on.
   virtual void FolderFailed(const TFolderFailure& failure) {}
   // A folder the walk opened is done: its entries and its sub-folders were walked. Code

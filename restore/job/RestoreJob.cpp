@@ -7,7 +7,7 @@
 #include "crypto/SuiteCipher.h"
 #include "engine/history/OverrideHistory.h"
 #include "engine/run/Backup.h"
-#include "engine/run/DestFolder.h"
+#include "engine/records/DestFolder.h"
 #include "engine/run/ZipStep.h"
 #include "platform/ErrorCode.h"
 #include "platform/KivError.h"

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "TestTree.h"
 #include "platform/ErrorCode.h"
 #include "platform/TextCodec.h"
 #include "engine/run/BackupPlan.h"
@@ -319,6 +320,20 @@ class TUnlistableFolder : public TFileSystemWrapper {
 
 enum class TModes { Both, NormalOnly, MemorySavingOnly };
 
+// Runs a test from Folder as the program's working folder, and goes back afterwards.
+class TWorkingFolder {
+ public:
+  explicit TWorkingFolder(const std::string& folder) : FPrevious(fs::current_path()) {
+    fs::current_path(folder);
+  }
+  ~TWorkingFolder() { fs::current_path(FPrevious); }
+  TWorkingFolder(const TWorkingFolder&) = delete;
+  TWorkingFolder& operator=(const TWorkingFolder&) = delete;
+
+ private:
+  fs::path FPrevious;
+};
+
 struct TRefusalCase {
   const char* Title;
   // Adds the entries (the healthy entry "src2 → other" comes after them) and prepares the
@@ -490,6 +505,30 @@ TEST_F(ExecuteBackupTest, EachCheckRefusesItsEntryOrTheRunAndWritesNothingForIt)
          return "";
        },
        beOverrideHistoryFolder, "世代管理フォルダが正しくありません\r\n[ROOT/dst/old.txt/history]"},
+      // Relative folders would count from the folder the run happens to be started in
+      // (the root here, so anything they wrote would show).
+      {"a relative source",
+       [mirror](T& t, O&, R& r) {
+         test::MakeTree(r, {{"usb/rel/file.txt", "f"}});
+         mirror(t, "usb/rel", r + "/dst");
+         return "";
+       },
+       beNotSourceFolder, "バックアップ元フォルダは「/」から始まる絶対パスで指定してください\r\n[usb/rel]"},
+      {"a relative destination",
+       [mirror](T& t, O&, R& r) { mirror(t, r + "/src1", "usb/rel"); return ""; },
+       beNoDestDrive, "バックアップ先フォルダは「/」から始まる絶対パスで指定してください\r\n[usb/rel]"},
+      {"a destination token standing for a relative folder",
+       [mirror](T& t, O&, R& r) { mirror(t, r + "/src1", "<ENV_KIVREL>/x"); return ""; },
+       beNoDestDrive, "バックアップ先フォルダは「/」から始まる絶対パスで指定してください\r\n[usb/rel/x]"},
+      {"a relative separate history folder",
+       [mirror](T& t, O&, R& r) {
+         TBackupInfo& info = mirror(t, r + "/src1", r + "/dst");
+         info.IsOverrideHistory = true;
+         info.IsOverrideHistoryFolder = true;
+         info.InputOverrideHistoryFolder = "hist";
+         return "";
+       },
+       beOverrideHistoryFolder, "世代管理フォルダは「/」から始まる絶対パスで指定してください\r\n[hist]"},
   };
   const auto spelled = [this](std::string text) {
     for (size_t at = text.find("ROOT"); at != std::string::npos; at = text.find("ROOT", at + FRoot.size())) {
@@ -497,6 +536,8 @@ TEST_F(ExecuteBackupTest, EachCheckRefusesItsEntryOrTheRunAndWritesNothingForIt)
     }
     return text;
   };
+  FEnvironment["KIVREL"] = "usb/rel";
+  const TWorkingFolder startedIn(FRoot);
   for (const TRefusalCase& c : cases) {
     for (const bool isMemorySaving : {false, true}) {
       if (c.Modes == (isMemorySaving ? TModes::NormalOnly : TModes::MemorySavingOnly)) continue;
@@ -504,7 +545,7 @@ TEST_F(ExecuteBackupTest, EachCheckRefusesItsEntryOrTheRunAndWritesNothingForIt)
       FEntries.Clear();
       WriteEarlierBackups();
       MountTable("");
-      for (const char* made : {"other", "zip", "media/usb/backup", "labels", "dev", "to-dst", "FileList.his"}) {
+      for (const char* made : {"other", "zip", "media/usb/backup", "labels", "dev", "to-dst", "FileList.his", "usb"}) {
         fs::remove_all(FRoot + "/" + made);
       }
       TRunOptions options;
@@ -521,6 +562,51 @@ TEST_F(ExecuteBackupTest, EachCheckRefusesItsEntryOrTheRunAndWritesNothingForIt)
       test::TTree written = c.Written;
       if (!c.IsRunWide) written = written.With({{"other/new2.txt", "2"}});
       EXPECT_EQ(test::ReadTree(FRoot), before.With(written));
+    }
+  }
+}
+
+// An archive name is one file name in the destination folder. A settings file written by
+// other means may hold a path: that entry is refused with its message, no file outside
+// the destination is touched, and the other entries run.
+TEST_F(ExecuteBackupTest, ArchiveNamesThatAreNoFileNameAreRefused) {
+  struct TCase {
+    std::string Name;
+    bool IsAccepted = false;
+  };
+  const TCase cases[] = {
+      {""}, {"/x"}, {"a/b"}, {".."}, {"../victim.txt"}, {"sub/../../x"},
+      {"tab\tname.zip"}, {"line\nfeed.zip"},
+      {"backup.zip", true}, {"日本語.zip", true},
+  };
+  const TWorkingFolder startedIn(FRoot);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    FEntries.Clear();
+    WriteEarlierBackups();
+    fs::remove_all(FRoot + "/zip");
+    fs::remove_all(FRoot + "/other");
+    fs::create_directories(FRoot + "/zip/sub");
+    WriteBytes(FRoot + "/victim.txt", "precious");
+    TBackupInfo& zip = Add(FRoot + "/src1", FRoot + "/zip");
+    zip.IsArchiver = true;
+    zip.ArchiverFileName = c.Name;
+    Add(FRoot + "/src2", FRoot + "/other");
+    const test::TTree before = test::ReadTree(FRoot);
+
+    const TRunResult result = Run(false);
+
+    EXPECT_EQ(ReadBytes(FRoot + "/other/new2.txt"), "2");
+    if (c.IsAccepted) {
+      EXPECT_EQ(result.ErrorNo, beNoError);
+      EXPECT_TRUE(fs::is_regular_file(FRoot + "/zip/" + c.Name));
+      EXPECT_EQ(result.CopyCount, 2);
+    } else {
+      EXPECT_EQ(result.ErrorNo, beBackupFailed);
+      EXPECT_EQ(result.Messages, std::vector<std::string>{std::string(kMsgArchiverNameInvalid) +
+                                                          "\r\n[entry1]"});
+      EXPECT_EQ(result.CopyCount, 1);
+      EXPECT_EQ(test::ReadTree(FRoot), before.With({{"other/new2.txt", "2"}}));
     }
   }
 }

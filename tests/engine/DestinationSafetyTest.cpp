@@ -168,15 +168,15 @@ TEST_P(DestinationSafetyTest, FileLinkInTheDestinationIsReplacedNotWrittenThroug
 // A source link back into the destination (or to a folder holding it) would back the
 // backup up into itself, one level deeper on every run.
 TEST_P(DestinationSafetyTest, SourceLinkIntoTheDestinationIsNotFollowed) {
-  if (GetParam() == TMode::mMemorySaving) {
-    GTEST_SKIP() << "the folder-by-folder walk follows no folder links";
-  }
   test::MakeTree(FSource, {{"a.txt", "a"}, {"to-dest", test::Link(FDest)}, {"to-parent", test::Link(FTemp / "")}});
   FInfo.BackupCondition.IsMirroring = true;
   Run();
   Run();
   EXPECT_EQ(Tree(FDest), (TNames{"a.txt"}));
-  EXPECT_EQ(FErrorCodes, (std::vector<int>{kErrorCantResolveFilename, kErrorCantResolveFilename}));
+  EXPECT_EQ(FErrors, 2);  // each link is reported
+  if (GetParam() == TMode::mNormal) {
+    EXPECT_EQ(FErrorCodes, (std::vector<int>{kErrorCantResolveFilename, kErrorCantResolveFilename}));
+  }
 }
 
 // Names that differ only in ASCII case: each twin's backup follows its own source file,

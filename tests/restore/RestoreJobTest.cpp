@@ -186,6 +186,18 @@ TEST_F(RestoreJobTest, NewOnlyKeepsANewerFile) {
   EXPECT_EQ(ReadBytes(FRoot + "/src/a.txt"), "second a");
 }
 
+// The user renamed a folder in letter case since the backup: the restore fills the
+// folder the user has and never renames it back to the backup's spelling.
+TEST_F(RestoreJobTest, AFolderTheUserRenamedInCaseKeepsItsName) {
+  AddEntry("src");
+  BackUp("src");
+  fs::rename(FRoot + "/src/sub", FRoot + "/src/SUB");
+  fs::remove(FRoot + "/src/SUB/b.txt");
+  EXPECT_TRUE(Job()->RestoreEntries(FEntries).IsSuccess());
+  EXPECT_TRUE(fs::is_directory(FRoot + "/src/SUB"));
+  EXPECT_EQ(ReadBytes(FRoot + "/src/SUB/deep/c.txt"), "c");
+}
+
 TEST_F(RestoreJobTest, AllDeleteDeletesNothingUntilEveryBackupIsThere) {
   AddEntry("one");
   AddEntry("two");

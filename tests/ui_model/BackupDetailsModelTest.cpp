@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "automation/ExecuteBackup.h"
 #include "settings/BackupInfoList.h"
 #include "settings/BackupInfoListFile.h"
 
@@ -92,6 +93,8 @@ TEST(BackupDetailsModelTest, CheckTable) {
       {"history folder deeper elsewhere", historyFolder("/b/dst/h"), {}},
       {"history folder inside source", historyFolder("/src/h"), {kMsgHistoryFolderInSource}},
       {"history folder holds destination", historyFolder("/"), {}},
+      {"history folder relative", historyFolder("hist"), {kMsgHistoryFolderNotAbsolute}},
+      {"history folder dot-relative", historyFolder("../hist"), {kMsgHistoryFolderNotAbsolute}},
       {"history folder inside both", historyFolder("/a/b/c"),
        {kMsgHistoryFolderInSource, kMsgHistoryFolderInDest}, "/a", "/a/b"},
       {"archive name empty", [](TValues& v) { v.IsArchiver = true; v.ArchiverFileName = ""; },
@@ -120,6 +123,50 @@ TEST(BackupDetailsModelTest, CheckTable) {
     model.Load(TBackupInfo(), AllViews(), c.Source, c.Dest);
     c.Change(model.Values);
     EXPECT_EQ(Messages(model.Accept()), c.Expected);
+  }
+}
+
+// The archive is written into the destination under this name: anything that makes it a
+// path, or no name, is refused; a name without extension gets ".zip".
+TEST(BackupDetailsModelTest, ArchiveNameTable) {
+  struct TCase {
+    std::string Name;
+    std::string Stored;  // empty: refused with the message below
+    const char* Message = kMsgArchiverNameInvalid;
+  };
+  const TCase cases[] = {
+      {"", "", kMsgArchiverNameEmpty},
+      {"/x", ""},
+      {"a/b", ""},
+      {"..", ""},
+      {".", ""},
+      {"../victim.txt", ""},
+      {"sub/../../x", ""},
+      {"tab\tname.zip", ""},
+      {"line\nfeed.zip", ""},
+      {"del\x7f.zip", ""},
+      {"backup.zip", "backup.zip"},
+      {"日本語.zip", "日本語.zip"},
+      {"name", "name.zip"},
+      {"..zip", "..zip"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TBackupInfo entry;
+    TBackupDetailsModel model;
+    model.Load(entry, AllViews(), "/src", "/dst");
+    model.Values.IsArchiver = true;
+    model.Values.ArchiverFileName = c.Name;
+    const TFieldMessages failures = model.Accept();
+    if (c.Stored.empty()) {
+      ASSERT_EQ(failures.size(), 1u);
+      EXPECT_EQ(failures.front().Field, "ArchiverFileNameEdit");
+      EXPECT_EQ(failures.front().Message, c.Message);
+    } else {
+      EXPECT_TRUE(failures.empty());
+      model.Store(entry);
+      EXPECT_EQ(entry.ArchiverFileName, c.Stored);
+    }
   }
 }
 

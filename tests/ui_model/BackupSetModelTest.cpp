@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "TestSupport.h"
+#include "automation/ExecuteBackup.h"
 
 namespace kiv {
 namespace {
@@ -35,11 +36,15 @@ class TFixedVolumes : public TVolumes {
   std::string AskedPath;
 };
 
-// A root folder "r" with folders a, a/b, ab and a link to a, and "<ENV_ROOT>" naming r.
+// A root folder "r" with folders a, a/b, ab and a link to a, "<ENV_ROOT>" naming r and
+// "<ENV_REL>" naming a relative folder.
 class BackupSetModelTest : public ::testing::Test {
  protected:
   BackupSetModelTest()
-      : FSystemInfo([this](const std::string& name) { return name == "ROOT" ? R : std::string(); },
+      : FSystemInfo([this](const std::string& name) {
+                      if (name == "REL") return std::string("usb/rel");
+                      return name == "ROOT" ? R : std::string();
+                    },
                     FDir / "home") {
     std::filesystem::create_directories(R + "/a/b");
     std::filesystem::create_directories(R + "/ab");
@@ -93,6 +98,19 @@ TEST_F(BackupSetModelTest, EntryCheckTable) {
        .Dest = "<ENV_ROOT>/ab", .IsHighSpeedFileCheck = true, .Expected = kMsgIndirectAndFastCheck},
       {.Name = "plain destination and fast check", .Source = R + "/a", .Dest = R + "/ab",
        .IsHighSpeedFileCheck = true},
+      // A relative folder counts from wherever the program is started.
+      {.Name = "relative source", .Source = "usb/rel", .Dest = R + "/ab",
+       .Expected = kMsgSourceNotAbsolute},
+      {.Name = "relative destination", .Source = R + "/a", .Dest = "usb/rel",
+       .Expected = kMsgDestNotAbsolute},
+      {.Name = "dot-relative destination", .Source = R + "/a", .Dest = "./backup",
+       .Expected = kMsgDestNotAbsolute},
+      {.Name = "home shorthand is not expanded", .Source = "~/docs", .Dest = R + "/ab",
+       .Expected = kMsgSourceNotAbsolute},
+      {.Name = "token expanding to a relative folder", .Source = R + "/a",
+       .Dest = "<ENV_REL>/x", .Expected = kMsgDestNotAbsolute},
+      {.Name = "portable device path is no relative folder", .Source = "<WPD_phone>/DCIM",
+       .Dest = R + "/ab"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <functional>
 
+#include "automation/ExecuteBackup.h"
 #include "engine/records/FileInfo.h"
 #include "platform/FileSystem.h"
 #include "platform/KivError.h"
@@ -277,6 +278,10 @@ TFieldMessages TBackupDetailsModel::Accept() {
   if (isHistoryShown && v.IsOverrideHistory && v.IsOverrideHistoryFolder) {
     if (v.OverrideHistoryFolder.empty()) {
       failures.push_back({"OverrideHistoryFolderEdit", kMsgHistoryFolderEmpty});
+    } else if (const std::string expanded = ExpandedFolderText(v.OverrideHistoryFolder, FContext);
+               !expanded.empty() && !IsAbsoluteFolder(expanded)) {
+      // A relative folder would count from wherever the program happens to be started.
+      failures.push_back({"OverrideHistoryFolderEdit", kMsgHistoryFolderNotAbsolute});
     } else {
       v.OverrideHistoryFolder = RemoveTrailingSeparator(v.OverrideHistoryFolder);
       // History kept inside the source would be backed up again; inside the destination,
@@ -296,6 +301,11 @@ TFieldMessages TBackupDetailsModel::Accept() {
   if (IsVisible("ArchiverTab") && v.IsArchiver) {
     if (v.ArchiverFileName.empty()) {
       failures.push_back({"ArchiverFileNameEdit", kMsgArchiverNameEmpty});
+    } else if (!IsArchiverFileName(v.ArchiverFileName) ||
+               !IsArchiverFileName(Comparable(v.ArchiverFileName, FContext))) {
+      // The archive is written into the destination folder under this name: a path would
+      // put it (and replace a file) somewhere else. Tokens are checked as they expand.
+      failures.push_back({"ArchiverFileNameEdit", kMsgArchiverNameInvalid});
     } else if (!HasExtension(v.ArchiverFileName)) {
       v.ArchiverFileName += kArchiverDefaultExt;
     }

@@ -27,6 +27,17 @@ std::string FreeSpaceText(int64_t bytes) {
   return SizeText(bytes, "B");
 }
 
+namespace {
+
+// A folder text that is relative once its tokens are expanded. A token that cannot be
+// expanded now, and a portable device's path form, are left to the run.
+bool IsRelativeFolderText(const std::string& text, const TInDirectContext& context) {
+  const std::string expanded = ExpandedFolderText(text, context);
+  return !expanded.empty() && !IsAbsoluteFolder(expanded);
+}
+
+}  // namespace
+
 TRememberedFolders& TRememberedFolders::Default() {
   static TRememberedFolders folders;
   return folders;
@@ -91,6 +102,13 @@ TFieldMessages TBackupSetModel::Accept() {
   if (SourceText.empty()) return {{"SourceEdit", kMsgSourceEmpty}};
   if (DestText.empty()) return {{"DestEdit", kMsgDestEmpty}};
   if (SourceText == DestText) return {{"DestEdit", kMsgSameFolder}};
+  // A relative folder would count from wherever the program happens to be started.
+  if (IsRelativeFolderText(FEntry.InputSourceFolder, FContext)) {
+    return {{"SourceEdit", kMsgSourceNotAbsolute}};
+  }
+  if (IsRelativeFolderText(FEntry.InputDestFolder, FContext)) {
+    return {{"DestEdit", kMsgDestNotAbsolute}};
+  }
 
   // The run refuses folders that are one another or nest after its tokens are expanded
   // and links resolved (mirroring would delete the user's own files); refusing them here

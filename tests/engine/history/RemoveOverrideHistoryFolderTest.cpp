@@ -106,6 +106,25 @@ TEST_F(RemoveOverrideHistoryFolderTest, DeletesOnlyFoldersTheirMarkerNames) {
   }
 }
 
+// A run gives a destination folder its source folder's new spelling when that changed in
+// letter case only, and the history folders inside go along: their markers, naming the old
+// spelling, still count once that place is gone. Where the old spelling is a folder of its
+// own, this one is a copy and stays.
+TEST_F(RemoveOverrideHistoryFolderTest, MarkersOfAFolderRenamedInCaseOnlyStillCount) {
+  const TDateTime now = EncodeDateTime(2023, 1, 1);
+  const std::string moved = MakeHistory(FRoot + "/photos/H", kMarkerTime, FRoot + "/Photos/H");
+  const std::string copy = MakeHistory(FRoot + "/docs/H", kMarkerTime, FRoot + "/Docs/H");
+  MakeHistory(FRoot + "/Docs/H", EncodeDateTime(2022, 12, 31, 0, 0, 0));  // not expired
+  const std::string other = MakeHistory(FRoot + "/misc/H", kMarkerTime, FRoot + "/Mist/H");
+
+  Remove(FRoot, false, 7, now);
+
+  EXPECT_FALSE(fs::exists(moved));
+  EXPECT_TRUE(fs::exists(copy + "/old.txt"));
+  EXPECT_TRUE(fs::exists(FRoot + "/Docs/H/old.txt"));
+  EXPECT_TRUE(fs::exists(other + "/old.txt"));
+}
+
 // A backup disk mounted at another place (or whose mount folder was renamed) keeps its
 // history expiring: a marker naming a folder whose path below the mount point is this
 // folder's counts, unless the place it names still holds that folder (then this one is a

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "TestTree.h"
 #include "engine/history/OverrideHistoryFolders.h"
+#include "engine/run/Backup.h"
 #include "engine/run/BackupPlan.h"
 #include "engine/scan/ScanWorker.h"
 #include "settings/BackupInfo.h"
@@ -163,6 +165,62 @@ TEST_F(MemorySavingBackupTest, LinkBackUpTheTreeIsWalkedOnce) {
 
   EXPECT_EQ(test::ReadBytes(Temp / "dst/a/f.txt"), "f");
   EXPECT_EQ(Log.Lines.back(), "<END>");
+}
+
+// Source folder links are followed as by the normal run: a linked folder's files are
+// backed up where the link stands, a link back up the tree ends there, a link into the
+// destination is never walked, and a link standing at the destination is replaced, not
+// written through. Both runs leave the same tree.
+TEST_F(MemorySavingBackupTest, SourceFolderLinksAreFollowedLikeTheNormalRun) {
+  test::MakeTree(Temp.Path(), {{"outside/photo.jpg", "p"},
+                               {"outside/inner/deep.txt", "d"},
+                               {"other/untouched.txt", "u"},
+                               {"src/own.txt", "o"},
+                               {"src/linked", test::Link(Temp / "outside")},
+                               {"src/a/loop", test::Link(Temp / "src")},
+                               {"src/a/into-backup", test::Link(Temp / "dst")}});
+  Info.BackupCondition.IsMirroring = true;
+  const test::TTree expected{{"own.txt", "o"},
+                             {"linked/photo.jpg", "p"},
+                             {"linked/inner/deep.txt", "d"},
+                             {"a/"}};
+  const auto freshDestination = [&] {
+    fs::remove_all(Temp / "dst");
+    test::MakeTree(Temp.Path(), {{"dst/linked", test::Link(Temp / "other")}});
+  };
+
+  // The normal run first, over the same tree and destination.
+  freshDestination();
+  {
+    TBackup backup;
+    backup.SetIsSilent(true);
+    backup.AddBackupInfo(Info);
+    backup.Prepare();
+    backup.Backup();
+    EXPECT_EQ(test::ReadTree(Temp / "dst"), expected);
+    EXPECT_EQ(backup.ErrorFileList().Count(), 1);  // the link into the destination
+  }
+
+  freshDestination();
+  Run();
+
+  EXPECT_EQ(test::ReadTree(Temp / "dst"), expected);
+  EXPECT_EQ(test::ReadTree(Temp / "other"), (test::TTree{{"untouched.txt", "u"}}));
+  EXPECT_EQ(test::ReadTree(Temp / "outside"),
+            (test::TTree{{"photo.jpg", "p"}, {"inner/deep.txt", "d"}}));
+  EXPECT_EQ(Log.Lines.back(), "<END>");
+  // The link into the destination is reported once, as the normal run reports it.
+  EXPECT_EQ(std::count_if(Log.Lines.begin(), Log.Lines.end(),
+                          [](const std::string& line) { return line.starts_with("ERR"); }),
+            1);
+  EXPECT_GE(LineOf("/a/into-backup"), 0);
+
+  // A second run finds everything in place.
+  Log.Lines.clear();
+  Run();
+  EXPECT_EQ(CopyCount, 0);
+  EXPECT_EQ(DeleteCount, 0);
+  EXPECT_EQ(test::ReadTree(Temp / "dst"), expected);
 }
 
 // The destination's sub-folders that the source lacks: a folder-level plan sees only

@@ -10,7 +10,7 @@
 #include "TestSupport.h"
 #include "TestTree.h"
 #include "engine/run/Backup.h"
-#include "engine/run/DestFolder.h"
+#include "engine/records/DestFolder.h"
 #include "platform/ErrorCode.h"
 #include "settings/BackupInfo.h"
 
