@@ -57,6 +57,13 @@ class MainWinRunTest : public ::testing::Test {
   ~MainWinRunTest() override { FForm.reset(); }
 
   std::string Source() const { return FDir / "src"; }
+  // Enough files that the run is still scanning when a button pressed right after the
+  // start arrives, however the threads are scheduled: a tree of two files could be copied
+  // before the press.
+  void AddManyFiles() {
+    std::filesystem::create_directories(Source() + "/many");
+    for (int i = 0; i < 2000; ++i) WriteBytes(Source() + "/many/" + std::to_string(i), "x");
+  }
   std::string Dest() const { return FDir / "dst"; }
   std::string LogFile() const { return FDir / "log.txt"; }
 
@@ -173,6 +180,7 @@ TEST_F(MainWinRunTest, EndingsWithoutAResult) {
 // Pause holds the run (nothing is written meanwhile, the list stays locked and list
 // commands change nothing); resuming lets it finish.
 TEST_F(MainWinRunTest, PauseHoldsTheRunAndTheListStaysLocked) {
+  AddManyFiles();
   Open();
   TModalAnswers answers;
   answers.Add(Reject());
@@ -205,6 +213,7 @@ TEST_F(MainWinRunTest, PauseHoldsTheRunAndTheListStaysLocked) {
 // Stop while paused before copying: the run ends with nothing written, no record and no
 // result.
 TEST_F(MainWinRunTest, StopFromTheProgressWindowWhilePaused) {
+  AddManyFiles();
   Open();
   TModalAnswers answers;
   FForm->Action("BackupStartItem")->trigger();
