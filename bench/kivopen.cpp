@@ -23,7 +23,7 @@
 namespace {
 
 // Answers nothing: a file without "<INP>" asks no question.
-class TSilentAsker : public kiv::TMainFormAsker {
+class TSilentAsker : public kiv::TAsker {
  public:
   kiv::TAskAnswer AskYesNoCancel(const std::string&) override { return kiv::TAskAnswer::aaNo; }
   bool AskYesNo(const std::string&) override { return false; }

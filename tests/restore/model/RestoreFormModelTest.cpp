@@ -1,0 +1,161 @@
+// KivRestore's window rules without the window: the questions before a restore, in their
+// order, and what it tells at the end.
+
+#include "restore/model/RestoreFormModel.h"
+
+#include <gtest/gtest.h>
+
+#include "ScriptedAsker.h"
+#include "TestSupport.h"
+#include "platform/KivError.h"
+#include "settings/BackupInfoListFile.h"
+
+namespace kiv {
+namespace {
+
+using test::TScriptedAsker;
+
+constexpr const char* kACLCopyNotice = "オプション「ACLCOPY」はこの版ではまだ使用できないため無視します";
+
+class RestoreFormModelTest : public ::testing::Test {
+ protected:
+  RestoreFormModelTest() {
+    // A plain entry, an encrypted copy and an encrypted zip, none with its key stored.
+    TBackupInfoList entries;
+    Add(entries, "docs", false, false);
+    Add(entries, "secret", true, false);
+    Add(entries, "archive", true, true);
+    TBackupInfoListFile file;
+    file.FileName = SettingsFile();
+    file.BackupInfoList = &entries;
+    file.Write();
+  }
+
+  static void Add(TBackupInfoList& entries, const std::string& title, bool isCipher, bool isZip) {
+    auto info = std::make_unique<TBackupInfo>();
+    info->Title = title;
+    info->InputSourceFolder = "/home/u/" + title;
+    info->InputDestFolder = "/backup/" + title;
+    info->IsCipher = isCipher;
+    info->IsArchiver = isZip;
+    entries.Add(std::move(info));
+  }
+
+  std::string SettingsFile() const { return FTemp / "a.lbk"; }
+
+  TRestoreForm SettingsForm() const {
+    TRestoreForm form;
+    form.SettingsFile = SettingsFile();
+    return form;
+  }
+
+  test::TTempDir FTemp;
+  TScriptedAsker FAsker;
+  TRestoreFormModel FModel{FAsker};
+};
+
+TEST_F(RestoreFormModelTest, QuestionsComeInTheirOrderAndStopAtTheFirstRefusal) {
+  struct TCase {
+    const char* Name;
+    TRestoreForm Form;
+    std::deque<TAskAnswer> Confirm;
+    std::deque<std::optional<std::vector<bool>>> Choices;
+    std::deque<std::optional<std::string>> Keys;
+    std::vector<std::string> Asked;
+    std::vector<std::string> Titles;  // of the order's entries; empty: no order
+    std::optional<std::string> CopyKey, ArchiveKey;
+  };
+  TRestoreForm folders;
+  folders.IsSettingsFile = false;
+  folders.SourceFolder = "/backup/docs";
+  folders.DestFolder = "/home/u/docs";
+  const TCase cases[] = {
+      {.Name = "all answered: selection, then the copy's key, then the zip's",
+       .Form = SettingsForm(), .Confirm = {TAskAnswer::aaYes}, .Choices = {std::vector<bool>{true, true, true}},
+       .Keys = {"copy key", "zip key"}, .Asked = {kRestoreConfirmText, "entries", "key", "key"},
+       .Titles = {"docs", "secret", "archive"}, .CopyKey = "copy key", .ArchiveKey = "zip key"},
+      {.Name = "the confirmation cancelled", .Form = SettingsForm(), .Confirm = {TAskAnswer::aaCancel},
+       .Asked = {kRestoreConfirmText}},
+      {.Name = "the selection cancelled: no key asked", .Form = SettingsForm(), .Confirm = {TAskAnswer::aaYes},
+       .Choices = {std::nullopt}, .Asked = {kRestoreConfirmText, "entries"}},
+      {.Name = "only the plain entry chosen: no key asked", .Form = SettingsForm(),
+       .Confirm = {TAskAnswer::aaYes}, .Choices = {std::vector<bool>{true, false, false}},
+       .Asked = {kRestoreConfirmText, "entries"}, .Titles = {"docs"}},
+      {.Name = "only the zip chosen: its key alone", .Form = SettingsForm(), .Confirm = {TAskAnswer::aaYes},
+       .Choices = {std::vector<bool>{false, false, true}}, .Keys = {"zip key"},
+       .Asked = {kRestoreConfirmText, "entries", "key"}, .Titles = {"archive"}, .ArchiveKey = "zip key"},
+      {.Name = "a folder pair asks only the confirmation", .Form = folders, .Confirm = {TAskAnswer::aaYes},
+       .Asked = {kRestoreConfirmText}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    FAsker = TScriptedAsker();
+    FAsker.Answers = c.Confirm;
+    FAsker.Choices = c.Choices;
+    FAsker.Keys = c.Keys;
+    const std::optional<TRestoreOrder> order = FModel.Prepare(c.Form);
+    EXPECT_EQ(FAsker.Asked, c.Asked);
+    EXPECT_TRUE(FAsker.Errors.empty());
+    const bool isFolders = !c.Form.IsSettingsFile;
+    ASSERT_EQ(order.has_value(), !c.Titles.empty() || (isFolders && !c.Confirm.empty() &&
+                                                       c.Confirm.front() == TAskAnswer::aaYes));
+    if (!order) continue;
+    std::vector<std::string> titles;
+    for (int i = 0; order->Entries && i < order->Entries->Count(); ++i) titles.push_back((*order->Entries)[i].Title);
+    EXPECT_EQ(titles, c.Titles);
+    EXPECT_EQ(order->CopyKey, c.CopyKey);
+    EXPECT_EQ(order->ArchiveKey, c.ArchiveKey);
+  }
+}
+
+TEST_F(RestoreFormModelTest, WhatKeepsARestoreFromStarting) {
+  // A missing input is an error before any question.
+  EXPECT_EQ(FModel.Prepare(TRestoreForm()), std::nullopt);
+  EXPECT_EQ(FAsker.Errors, std::vector<std::string>{"KivBackupの設定ファイルが設定されていません"});
+  EXPECT_TRUE(FAsker.Asked.empty());
+
+  // A key not typed ends it with the message the window shows.
+  FAsker = TScriptedAsker();
+  FAsker.Answers = {TAskAnswer::aaYes};
+  FAsker.Choices = {std::vector<bool>{true, true, true}};
+  try {
+    FModel.Prepare(SettingsForm());
+    ADD_FAILURE() << "started without a key";
+  } catch (const TKivError& error) {
+    EXPECT_STREQ(error.what(), kRestoreKeyMissingMessage);
+  }
+  EXPECT_EQ(FAsker.Asked, (std::vector<std::string>{kRestoreConfirmText, "entries", "key"}));
+
+  // An unreadable settings file, after the confirmation.
+  FAsker = TScriptedAsker();
+  FAsker.Answers = {TAskAnswer::aaYes};
+  TRestoreForm missing;
+  missing.SettingsFile = FTemp / "missing.lbk";
+  EXPECT_THROW(FModel.Prepare(missing), TKivError);
+}
+
+TEST_F(RestoreFormModelTest, ACLCopyIsToldLastAndTheEndIsTold) {
+  FModel.SetIsACLCopy(true);
+  TRestoreForm folders;
+  folders.IsSettingsFile = false;
+  folders.SourceFolder = "/backup/docs";
+  folders.DestFolder = "/home/u/docs";
+  FAsker.Answers = {TAskAnswer::aaYes};
+  EXPECT_TRUE(FModel.Prepare(folders).has_value());
+  EXPECT_EQ(FAsker.Asked, (std::vector<std::string>{kRestoreConfirmText, kACLCopyNotice}));
+
+  // The end: the failed files first, then the end text; an error alone when one ended it.
+  FAsker = TScriptedAsker();
+  TRestoreResult result;
+  result.ErrorFiles = {"5\t/home/u/docs/a.txt"};
+  FModel.Finished(result, "");
+  EXPECT_EQ(FAsker.FailedFiles, std::vector<std::vector<std::string>>{result.ErrorFiles});
+  EXPECT_EQ(FAsker.Asked, std::vector<std::string>{RestoreEndText(result)});
+  FAsker = TScriptedAsker();
+  FModel.Finished(result, "壊れています");
+  EXPECT_EQ(FAsker.Errors, std::vector<std::string>{"壊れています"});
+  EXPECT_TRUE(FAsker.FailedFiles.empty() && FAsker.Asked.empty());
+}
+
+}  // namespace
+}  // namespace kiv
