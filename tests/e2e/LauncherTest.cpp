@@ -154,6 +154,7 @@ TEST_F(LauncherTest, AWindowWithoutADisplayIsOneLineAndStatusThree) {
     EXPECT_TRUE(exit.IsExited) << exit.Status;
     EXPECT_EQ(exit.Status, 3) << exit.Err;
     EXPECT_TRUE(Contains(exit.Err, std::string(program.Name) + ": 画面")) << exit.Err;
+    EXPECT_EQ(std::count(exit.Err.begin(), exit.Err.end(), '\n'), 1) << exit.Err;  // Qt's own lines held back
   }
 }
 

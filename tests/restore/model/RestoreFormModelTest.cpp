@@ -63,29 +63,35 @@ TEST_F(RestoreFormModelTest, QuestionsComeInTheirOrderAndStopAtTheFirstRefusal) 
     std::deque<std::optional<std::string>> Keys;
     std::vector<std::string> Asked;
     std::vector<std::string> Titles;  // of the order's entries; empty: no order
-    std::optional<std::string> CopyKey, ArchiveKey;
+    std::optional<std::string> CopyKey;
+    std::optional<std::string> ArchiveKey;
   };
   TRestoreForm folders;
   folders.IsSettingsFile = false;
   folders.SourceFolder = "/backup/docs";
   folders.DestFolder = "/home/u/docs";
+  const std::vector<bool> all = {true, true, true}, plainOnly = {true, false, false},
+                          zipOnly = {false, false, true};
   const TCase cases[] = {
-      {.Name = "all answered: selection, then the copy's key, then the zip's",
-       .Form = SettingsForm(), .Confirm = {TAskAnswer::aaYes}, .Choices = {std::vector<bool>{true, true, true}},
-       .Keys = {"copy key", "zip key"}, .Asked = {kRestoreConfirmText, "entries", "key", "key"},
-       .Titles = {"docs", "secret", "archive"}, .CopyKey = "copy key", .ArchiveKey = "zip key"},
+      {.Name = "all answered: selection, then the copy's key, then the zip's", .Form = SettingsForm(),
+       .Confirm = {TAskAnswer::aaYes}, .Choices = {all}, .Keys = {"copy key", "zip key"},
+       .Asked = {kRestoreConfirmText, "entries", "key", "key"}, .Titles = {"docs", "secret", "archive"},
+       .CopyKey = "copy key", .ArchiveKey = "zip key"},
       {.Name = "the confirmation cancelled", .Form = SettingsForm(), .Confirm = {TAskAnswer::aaCancel},
-       .Asked = {kRestoreConfirmText}},
-      {.Name = "the selection cancelled: no key asked", .Form = SettingsForm(), .Confirm = {TAskAnswer::aaYes},
-       .Choices = {std::nullopt}, .Asked = {kRestoreConfirmText, "entries"}},
+       .Choices = {}, .Keys = {}, .Asked = {kRestoreConfirmText}, .Titles = {}, .CopyKey = {},
+       .ArchiveKey = {}},
+      {.Name = "the selection cancelled: no key asked", .Form = SettingsForm(),
+       .Confirm = {TAskAnswer::aaYes}, .Choices = {std::nullopt}, .Keys = {},
+       .Asked = {kRestoreConfirmText, "entries"}, .Titles = {}, .CopyKey = {}, .ArchiveKey = {}},
       {.Name = "only the plain entry chosen: no key asked", .Form = SettingsForm(),
-       .Confirm = {TAskAnswer::aaYes}, .Choices = {std::vector<bool>{true, false, false}},
-       .Asked = {kRestoreConfirmText, "entries"}, .Titles = {"docs"}},
+       .Confirm = {TAskAnswer::aaYes}, .Choices = {plainOnly}, .Keys = {},
+       .Asked = {kRestoreConfirmText, "entries"}, .Titles = {"docs"}, .CopyKey = {}, .ArchiveKey = {}},
       {.Name = "only the zip chosen: its key alone", .Form = SettingsForm(), .Confirm = {TAskAnswer::aaYes},
-       .Choices = {std::vector<bool>{false, false, true}}, .Keys = {"zip key"},
-       .Asked = {kRestoreConfirmText, "entries", "key"}, .Titles = {"archive"}, .ArchiveKey = "zip key"},
+       .Choices = {zipOnly}, .Keys = {"zip key"}, .Asked = {kRestoreConfirmText, "entries", "key"},
+       .Titles = {"archive"}, .CopyKey = {}, .ArchiveKey = "zip key"},
       {.Name = "a folder pair asks only the confirmation", .Form = folders, .Confirm = {TAskAnswer::aaYes},
-       .Asked = {kRestoreConfirmText}},
+       .Choices = {}, .Keys = {}, .Asked = {kRestoreConfirmText}, .Titles = {}, .CopyKey = {},
+       .ArchiveKey = {}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
