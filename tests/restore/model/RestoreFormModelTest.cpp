@@ -8,6 +8,7 @@
 #include "ScriptedAsker.h"
 #include "TestSupport.h"
 #include "platform/KivError.h"
+#include "engine/records/BackgroundWork.h"
 #include "settings/BackupInfoListFile.h"
 
 namespace kiv {
@@ -161,6 +162,32 @@ TEST_F(RestoreFormModelTest, ACLCopyIsToldLastAndTheEndIsTold) {
   FModel.Finished(result, "壊れています");
   EXPECT_EQ(FAsker.Errors, std::vector<std::string>{"壊れています"});
   EXPECT_TRUE(FAsker.FailedFiles.empty() && FAsker.Asked.empty());
+}
+
+// The window runs the restore on the suite's one background work: a stop asked before it
+// began restores nothing and says so; without one the folder comes back.
+TEST_F(RestoreFormModelTest, TheRestoreRunsOnTheBackgroundWork) {
+  test::MakeTree(FTemp / "backup", {{"a.txt", "a"}, {"sub/b.txt", "b"}});
+  TRestoreOrder order;
+  order.Form.IsSettingsFile = false;
+  order.Form.SourceFolder = FTemp / "backup";
+  order.Form.DestFolder = FTemp / "home";
+  const auto restore = [&order](TPolledProgress& progress) { return TRestoreFormModel::Run(order, progress); };
+  TBackgroundWork<TRestoreResult> work("リストア中です");
+
+  work.Start(restore, [](TPolledProgress& progress) { progress.RequestStop(); });
+  std::string error;
+  const TRestoreResult stopped = work.Finish(&error);
+  EXPECT_EQ(error, "");
+  EXPECT_TRUE(stopped.IsStop);
+  EXPECT_EQ(stopped.CopyCount, 0);
+  EXPECT_TRUE(work.Snapshot().IsStopRequested);
+
+  work.Start(restore);
+  const TRestoreResult done = work.Finish(&error);
+  EXPECT_EQ(error, "");
+  EXPECT_TRUE(done.IsSuccess()) << (done.Messages.empty() ? "" : done.Messages.front());
+  EXPECT_EQ(test::ReadTree(FTemp / "home"), (test::TTree{{"a.txt", "a"}, {"sub/b.txt", "b"}}));
 }
 
 }  // namespace
