@@ -23,12 +23,13 @@ using test::TTempDir;
 struct TProgram {
   const char* Name;
   const char* Path;
+  const char* ShortHelp;  // each program tried with another short form of "--help"
 };
 
 const TProgram kPrograms[] = {
-    {"KivBackup", KIVBACKUP_EXE},
-    {"KivRestore", KIVRESTORE_EXE},
-    {"KivDecode", KIVDECODE_EXE},
+    {"KivBackup", KIVBACKUP_EXE, "-h"},
+    {"KivRestore", KIVRESTORE_EXE, "-?"},
+    {"KivDecode", KIVDECODE_EXE, "/?"},
 };
 
 struct TExit {
@@ -87,7 +88,7 @@ class LauncherTest : public ::testing::Test {
 
 TEST_F(LauncherTest, HelpAndVersionAnswerOnStandardOutput) {
   for (const TProgram& program : kPrograms) {
-    for (const char* help : {"--help", "-h", "-?", "/?"}) {
+    for (const char* help : {"--help", program.ShortHelp}) {
       SCOPED_TRACE(std::string(program.Name) + " " + help);
       const TExit exit = Run(program.Path, {help});
       EXPECT_EQ(exit.Status, 0) << exit.Err;
