@@ -34,8 +34,12 @@ class TSilentAsker : public kiv::TAsker {
     return false;
   }
   bool ChooseFolder(const std::string&, std::string&) override { return false; }
+  std::optional<std::string> AskCipherKey() override { return std::nullopt; }
+  bool ChooseEntries(const kiv::TBackupInfoList&, std::vector<bool>&) override { return false; }
+  void Tell(const std::string&) override {}
   void ShowError(const std::string&) override {}
   void ShowInformation(const std::string&) override {}
+  void ShowFailedFiles(const std::vector<std::string>&) override {}
 };
 
 }  // namespace
