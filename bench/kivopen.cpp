@@ -37,6 +37,7 @@ class TSilentAsker : public kiv::TAsker {
   std::optional<std::string> AskCipherKey() override { return std::nullopt; }
   bool ChooseEntries(const kiv::TBackupInfoList&, std::vector<bool>&) override { return false; }
   void Tell(const std::string&) override {}
+  void ShowWarning(const std::string&) override {}
   void ShowError(const std::string&) override {}
   void ShowInformation(const std::string&) override {}
   void ShowFailedFiles(const std::vector<std::string>&) override {}

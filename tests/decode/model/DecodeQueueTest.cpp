@@ -94,5 +94,18 @@ TEST_F(DecodeQueueTest, PathsGivenWhileADecodeWorksWaitTheirTurnInOrder) {
   EXPECT_TRUE(FAsker.Asked.empty());  // the saved key is never asked for
 }
 
+TEST_F(DecodeQueueTest, FilesLeftAloneForWantOfAProvenKeyAreAWarning) {
+  StartModel("saved key");
+  ASSERT_TRUE(FQueue.Add({"/a"}).has_value());
+  TDecodeResult result;
+  result.FileCount = 1;
+  result.KeptFiles = {FTemp / "a.txt"};
+  std::string status;
+  EXPECT_EQ(FQueue.Finished(result, "", status), std::nullopt);
+  EXPECT_EQ(FAsker.Warnings, std::vector<std::string>{TDecodeFormModel::KeptText(result)});
+  EXPECT_TRUE(FAsker.Errors.empty());
+  EXPECT_EQ(status, TDecodeFormModel::SummaryText(result));
+}
+
 }  // namespace
 }  // namespace kiv::decode
