@@ -3,9 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "DecodeTestSupport.h"
 #include "decode/job/DecodeJob.h"
 #include "engine/records/BackgroundWork.h"
@@ -38,10 +35,7 @@ TEST_F(DecodeTest, TheWindowsDecodeStopsAndPausesThroughTheBackgroundWork) {
 
   // Paused from its start: held before its first file until resumed.
   work.Start(decode, [](TPolledProgress& progress) { progress.SetPaused(true); });
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (work.Snapshot().Caption != "復号中" && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  EXPECT_TRUE(test::WaitUntil([&] { return work.Snapshot().Caption == "復号中"; }));
   const TWorkSnapshot paused = work.Snapshot();
   EXPECT_EQ(paused.Caption, "復号中");
   EXPECT_TRUE(paused.IsPaused);

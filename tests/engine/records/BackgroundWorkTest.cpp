@@ -3,23 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <thread>
 
+#include "TestSupport.h"
+
 namespace kiv {
 namespace {
 
-// Polls Condition as a window's timer would, until it holds (or a generous deadline).
-bool WaitFor(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
+using test::WaitUntil;
 
 // A work that does its steps only when the test lets it: Gate opens a step.
 struct TGate {
@@ -49,7 +42,7 @@ TEST(BackgroundWork, TheSnapshotShowsTheWorkWhileItRunsAndItsEnd) {
     gate.Wait(progress);
     return 7;
   });
-  ASSERT_TRUE(WaitFor([&] { return work.Snapshot().Text == "a.txt"; }));
+  ASSERT_TRUE(WaitUntil([&] { return work.Snapshot().Text == "a.txt"; }));
   const TWorkSnapshot snapshot = work.Snapshot();
   EXPECT_FALSE(snapshot.IsDone);
   EXPECT_EQ(snapshot.Caption, "コピー中");
@@ -70,7 +63,7 @@ TEST(BackgroundWork, TheSnapshotShowsTheWorkWhileItRunsAndItsEnd) {
   }
 
   gate.Release(work.Progress());
-  ASSERT_TRUE(WaitFor([&] { return work.Snapshot().IsDone; }));
+  ASSERT_TRUE(WaitUntil([&] { return work.Snapshot().IsDone; }));
   EXPECT_FALSE(work.IsRunning());
   EXPECT_TRUE(work.IsActive());  // its result is not taken yet
   std::string error = "stale";
@@ -87,7 +80,7 @@ TEST(BackgroundWork, AStopEndsTheWorkAndNeverReachesTheNext) {
     while (!CheckStop(&progress)) progress.SetPosition(++steps);
     return steps;
   });
-  ASSERT_TRUE(WaitFor([&] { return work.Snapshot().Position > 0; }));
+  ASSERT_TRUE(WaitUntil([&] { return work.Snapshot().Position > 0; }));
   work.RequestStop();
   EXPECT_GT(work.Finish(), 0);
   EXPECT_TRUE(work.Snapshot().IsStopRequested);
@@ -119,7 +112,7 @@ TEST(BackgroundWork, APauseHoldsTheWorkUntilResumedOrStopped) {
     } else {
       work.SetPaused(false);
     }
-    ASSERT_TRUE(WaitFor([&] { return work.Snapshot().IsDone; }));
+    ASSERT_TRUE(WaitUntil([&] { return work.Snapshot().IsDone; }));
     EXPECT_EQ(work.Finish(), isStopped ? "stopped" : "resumed");
   }
 }
@@ -144,7 +137,7 @@ TEST(BackgroundWork, ClosingTheWindowStopsTheWorkAndWaitsForIt) {
       isEnded = true;
       return 0;
     });
-    ASSERT_TRUE(WaitFor([&] { return work.Snapshot().Position == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return work.Snapshot().Position == 1; }));
     work.SetPaused(true);  // a paused work is released by the stop
   }
   EXPECT_TRUE(isEnded);
