@@ -5,17 +5,17 @@
 // window polls Snapshot() and Mailbox() from a timer; no callback ever reaches the window
 // from the working thread. A silent run asks nothing (its checks end the entry or the run
 // and go into the result and the log); a visible one asks through Mailbox(): a failed
-// check, the cipher key, the overwrite question.
+// check, the cipher key, the overwrite question. The thread, stop, pause and the snapshot
+// are those of every window's work (engine/records/BackgroundWork); this class adds what
+// only a backup run has: its copies, its outcome and its question mailbox.
 
-#include <atomic>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 
 #include "automation/ExecuteBackup.h"
 #include "automation/RunInteraction.h"
 #include "automation/RunOutcome.h"
+#include "engine/records/BackgroundWork.h"
 #include "engine/records/PolledProgress.h"
 #include "settings/BackupInfoList.h"
 #include "settings/EnvironData.h"
@@ -25,23 +25,7 @@ namespace kiv {
 class TBackgroundRun {
  public:
   // What the window shows while it waits.
-  struct TSnapshot {
-    bool IsDone = false;
-    int64_t Max = 0;       // bytes planned (the whole copy step)
-    int64_t Position = 0;  // bytes of the files before the current one
-    std::string Caption;   // the stage ("スキャン中", ...)
-    std::string Text;      // the state line: the file being copied, the folder scanned
-    // The bar: (Position + bytes of the current file) / Max as a whole percentage, the
-    // fraction dropped (99.9 shows 99); 0 while Max is 0.
-    int Percent = 0;
-    int64_t BytesDone = 0;   // Position + bytes of the current file
-    int64_t FilesDone = 0;   // files of the copy step done so far
-    int64_t FilesTotal = 0;  // files the copy step plans
-    bool IsMarquee = false;  // no measurable progress (preparing)
-    bool IsStopEnabled = true;
-    bool IsPaused = false;
-    bool IsStopRequested = false;
-  };
+  using TSnapshot = TWorkSnapshot;
 
   TBackgroundRun();
   // Waits for the working thread (after asking it to stop).
@@ -55,18 +39,18 @@ class TBackgroundRun {
   void Start(const TBackupInfoList& entries, const TEnvironData& environ,
              const std::string& settingsFileName, const TRunOptions& options,
              const TRunSwitches& switches);
-  bool IsRunning() const { return FThread.joinable() && !FDone.load(); }
-  TSnapshot Snapshot() const;
+  bool IsRunning() const { return FWork.IsRunning(); }
+  TSnapshot Snapshot() const { return FWork.Snapshot(); }
   // The progress the window polls (stop, pause, what "コピー中" shows); a new one per run,
   // valid from Start until the next Start.
-  TPolledProgress& Progress() { return *FProgress; }
+  TPolledProgress& Progress() { return FWork.Progress(); }
   // Asks the run to stop at its next check; it then records what it did so far. Also
   // ends a pause and closes an open question.
-  void RequestStop();
+  void RequestStop() { FWork.RequestStop(); }
   // Holds the run at its next check (between files, inside a file's copy) until resumed
   // or stopped: the destination stops growing meanwhile.
-  void SetPaused(bool paused);
-  bool IsPaused() const;
+  void SetPaused(bool paused) { FWork.SetPaused(paused); }
+  bool IsPaused() const { return FWork.IsPaused(); }
   // The questions of the running visible run; valid from Start until the next Start.
   TRunMailbox& Mailbox() { return *FMailbox; }
   // Whether a visible run shows its preview through the mailbox (default off: the preview
@@ -81,14 +65,12 @@ class TBackgroundRun {
   std::unique_ptr<TRunOutcome> TakeOutcome();
 
  private:
-  // One per run: a stop asked of one run never reaches the next.
-  std::unique_ptr<TPolledProgress> FProgress;
+  TBackgroundWork<TRunResult> FWork{"バックアップを実行中です"};
+  // One per run, made at its start: nothing of one run reaches the next.
   std::unique_ptr<TRunMailbox> FMailbox;
   std::unique_ptr<TMailboxInteraction> FInteraction;
   std::unique_ptr<TRunOutcome> FOutcome;
   bool FIsPreviewShown = false;
-  std::atomic<bool> FDone{false};
-  std::thread FThread;
 };
 
 }  // namespace kiv

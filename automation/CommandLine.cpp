@@ -4,26 +4,6 @@ namespace kiv {
 
 namespace {
 
-constexpr std::string_view kAppDataFolderName = "APPDATAFOLDER";
-
-char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-// True when Text begins with Name (upper case), comparing ASCII letters without case.
-// Bytes of UTF-8 sequences never equal an ASCII name byte, so they simply do not match.
-bool StartsWithName(std::string_view text, std::string_view name) {
-  if (text.size() < name.size()) return false;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    if (UpperAscii(text[i]) != name[i]) return false;
-  }
-  return true;
-}
-
-// The value after "NAME:", if one was given; an empty value counts as none.
-std::optional<std::string> ValueAfter(std::string_view body, std::size_t nameLength) {
-  if (body.size() <= nameLength + 1 || body[nameLength] != ':') return std::nullopt;
-  return std::string(body.substr(nameLength + 1));
-}
-
 bool IsExistingFile(TFileSystem& fileSystem, const std::string& path) {
   return !path.empty() && fileSystem.Exists(path) && !fileSystem.IsDirectory(path);
 }
@@ -32,13 +12,21 @@ bool IsExistingFile(TFileSystem& fileSystem, const std::string& path) {
 
 std::optional<TCommandLineOption> MatchCommandLineOption(std::string_view argument,
                                                          std::size_t* nameLength) {
-  for (std::size_t i = 0; i < kCommandLineOptionNames.size(); ++i) {
-    if (StartsWithName(argument, kCommandLineOptionNames[i])) {
-      if (nameLength != nullptr) *nameLength = kCommandLineOptionNames[i].size();
-      return static_cast<TCommandLineOption>(i);
-    }
-  }
-  return std::nullopt;
+  const TOptionRow* row = FindOptionRow(kCommandLineOptions, argument, nameLength);
+  if (row == nullptr) return std::nullopt;
+  return static_cast<TCommandLineOption>(row - kCommandLineOptions.data());
+}
+
+TProgramInfo KivBackupProgramInfo(std::string_view version) {
+  TProgramInfo program;
+  program.Name = "KivBackup";
+  program.Version = version;
+  program.Synopsis = {"[オプション]... [設定ファイル.lbk]..."};
+  program.Description =
+      "フォルダをバックアップします。-AUTO などでは画面なしで実行して終了し、"
+      "それ以外はウィンドウを開きます (画面が必要)。";
+  program.Options = kCommandLineOptions;
+  return program;
 }
 
 bool IsCommandLineOption(std::string_view argument) {
@@ -65,17 +53,13 @@ TCommandLineOptions ParseCommandLine(const std::vector<std::string>& arguments,
     }
 
     const std::string_view body = std::string_view(argument).substr(1);
-    if (StartsWithName(body, kAppDataFolderName)) {
-      options.IsAppDataFolder = true;
-      continue;
-    }
     std::size_t nameLength = 0;
     const std::optional<TCommandLineOption> option = MatchCommandLineOption(body, &nameLength);
     if (!option) {
-      options.IgnoredArguments.push_back(argument);
+      options.UnknownOptions.push_back(argument);
       continue;
     }
-    const std::optional<std::string> value = ValueAfter(body, nameLength);
+    const std::optional<std::string> value = OptionValueAfter(body, nameLength);
     // The options that run a settings file share one file name; the last given wins.
     auto takeRunFile = [&options, &value] {
       if (value) options.RunFileName = *value;
@@ -116,6 +100,7 @@ TCommandLineOptions ParseCommandLine(const std::vector<std::string>& arguments,
       case coNoResult: options.IsNoResult = true; break;
       case coSimpleResult: options.IsSimpleResult = true; break;
       case coAssociate: options.IsAssociate = true; break;
+      case coAppDataFolder: options.IsAppDataFolder = true; break;
     }
   }
   return options;

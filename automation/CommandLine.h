@@ -6,11 +6,12 @@
 // Syntax. An argument beginning with "-" is an option. One beginning with "/" is an
 // option only when the text before its first ":" holds no further "/": "/AUTO:/home/u/a.lbk"
 // is an option, "/home/u/a.lbk" a settings file. Without its prefix the option is compared,
-// without regard to case, by prefix with the names of kCommandLineOptionNames in that
+// without regard to case, by prefix with the names of kCommandLineOptions in that
 // order; the first name it begins with wins, so "/BACKUPNOW" is "BACKUP" and "/AUTOMATIC"
 // is "AUTO" without value. A value follows the name after ":" and keeps its case, since
-// file names are case-sensitive here; an empty value counts as no value. Arguments that
-// match no name are ignored, as are plain arguments that name no existing file.
+// file names are case-sensitive here; an empty value counts as no value. Options that
+// match no name are kept in UnknownOptions (the program refuses them before it parses,
+// see automation/ProgramLauncher); plain arguments that name no existing file are ignored.
 //
 // Parsing only records what was asked; the main window carries the actions out afterwards
 // in the fixed order of Actions(), so combined options add up ("BACKUP" with "WINEXIT"
@@ -22,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "automation/ProgramLauncher.h"
 #include "platform/FileSystem.h"
 
 namespace kiv {
@@ -54,17 +56,42 @@ enum TCommandLineOption {
   coNoResult,
   coSimpleResult,
   coAssociate,
+  // Looked for with the others: no other name begins the same way, so its place in the
+  // order changes nothing.
+  coAppDataFolder,
 };
 
-// Names of TCommandLineOption, indexed by it.
-inline constexpr std::array<std::string_view, 26> kCommandLineOptionNames = {
-    "AUTO",        "SILENTMEMSAVE",    "BACKUP",          "PREVIEW",
-    "WINMIN",      "TASKTRAY",         "WORKDIR",         "ENV",
-    "WINEXIT",     "WINSTAND",         "WINHIBER",        "WINREBOOT",
-    "WINLOGOFF",   "FILELISTDB",       "DESTNOCHECK",     "DESTDUPLICATENOCHECK",
-    "ACLCOPY",     "CREATIONTIMECOPY", "FOLDERATTRIBUTECOPY", "MIRRORINGGENERATION",
-    "OFFLINEFILECHECK", "VOLUMELOCKCHECK", "RESETFILELISTDB", "NORESULT",
-    "SIMPLERESULT", "ASSOCIATE"};
+// The options of the program, indexed by TCommandLineOption: the parser matches names in
+// this order, and the usage text ("--help") prints one line per row.
+inline constexpr std::array<TOptionRow, 27> kCommandLineOptions = {{
+    {"AUTO", TOptionValue::ovOptional, "設定ファイル", "設定ファイルを画面なしで実行して終了します"},
+    {"SILENTMEMSAVE", TOptionValue::ovNone, "", "画面なし・BACKUP・PREVIEW の実行を省メモリモードにします"},
+    {"BACKUP", TOptionValue::ovOptional, "設定ファイル", "進捗と結果を表示して実行し、終了します (画面が必要)"},
+    {"PREVIEW", TOptionValue::ovOptional, "設定ファイル", "BACKUP と同じく、先にプレビューを表示します (画面が必要)"},
+    {"WINMIN", TOptionValue::ovNone, "", "ウィンドウを最小化して起動します"},
+    {"TASKTRAY", TOptionValue::ovNone, "", "通知領域にアイコンを表示します"},
+    {"WORKDIR", TOptionValue::ovOptional, "フォルダ", "作業フォルダを指定します"},
+    {"ENV", TOptionValue::ovOptional, "環境設定ファイル", "環境設定をこのファイルから読み直します"},
+    {"WINEXIT", TOptionValue::ovOptional, "設定ファイル", "画面なしで実行した後、電源を切ります"},
+    {"WINSTAND", TOptionValue::ovOptional, "設定ファイル", "画面なしで実行した後、サスペンドします"},
+    {"WINHIBER", TOptionValue::ovOptional, "設定ファイル", "画面なしで実行した後、休止状態にします"},
+    {"WINREBOOT", TOptionValue::ovOptional, "設定ファイル", "画面なしで実行した後、再起動します"},
+    {"WINLOGOFF", TOptionValue::ovOptional, "設定ファイル", "画面なしで実行した後、ログオフします"},
+    {"FILELISTDB", TOptionValue::ovOptional, "データベース", "高速ファイルチェックのデータベースファイルを指定します"},
+    {"DESTNOCHECK", TOptionValue::ovNone, "", "バックアップ先ドライブの存在を確認しません"},
+    {"DESTDUPLICATENOCHECK", TOptionValue::ovNone, "", "複数のエントリが同じバックアップ先を使えるようにします"},
+    {"ACLCOPY", TOptionValue::ovNone, "", "アクセス権をコピーします (この版では実行されません)"},
+    {"CREATIONTIMECOPY", TOptionValue::ovNone, "", "ファイルの作成日時をコピーします"},
+    {"FOLDERATTRIBUTECOPY", TOptionValue::ovNone, "", "フォルダの属性をコピーします"},
+    {"MIRRORINGGENERATION", TOptionValue::ovNone, "", "ミラーリングで削除するファイルを世代管理フォルダに残します"},
+    {"OFFLINEFILECHECK", TOptionValue::ovNone, "", "オフラインのバックアップ元・先を実行しません"},
+    {"VOLUMELOCKCHECK", TOptionValue::ovNone, "", "ロックされたバックアップ元ドライブを実行しません"},
+    {"RESETFILELISTDB", TOptionValue::ovOptional, "データベース", "高速ファイルチェックのデータベースを作り直して終了します"},
+    {"NORESULT", TOptionValue::ovNone, "", "画面での実行の後に結果を表示しません"},
+    {"SIMPLERESULT", TOptionValue::ovNone, "", "画面での実行の後に簡易結果を表示します"},
+    {"ASSOCIATE", TOptionValue::ovNone, "", ".lbk ファイルをこのプログラムに関連付けて終了します"},
+    {"APPDATAFOLDER", TOptionValue::ovNone, "", "設定ファイルなどをユーザーごとのフォルダに置きます"},
+}};
 
 // The actions that options start once every argument has been read, in the order in
 // which they run.
@@ -84,9 +111,8 @@ enum TCommandLineAction {
 
 // Everything one command line asks for. All fields start false or empty.
 struct TCommandLineOptions {
-  // "APPDATAFOLDER": files live in the per-user application-data folder. Looked for on
-  // its own before everything else (any option whose name begins with it); the option
-  // table does not know it.
+  // "APPDATAFOLDER": files live in the per-user application-data folder (any option
+  // whose name begins with it).
   bool IsAppDataFolder = false;
 
   // Options that start actions.
@@ -136,8 +162,10 @@ struct TCommandLineOptions {
   // Plain arguments that name an existing file, in command-line order; each is opened
   // as if chosen in the Open dialog, so the last one stays open.
   std::vector<std::string> SettingsFiles;
-  // Arguments that did nothing: unknown options and plain arguments naming no file.
+  // Plain arguments naming no file: they do nothing.
   std::vector<std::string> IgnoredArguments;
+  // Options no row of kCommandLineOptions names.
+  std::vector<std::string> UnknownOptions;
 
   bool operator==(const TCommandLineOptions&) const = default;
 
@@ -168,6 +196,9 @@ std::optional<TCommandLineOption> MatchCommandLineOption(std::string_view argume
 
 // True when Argument is an option rather than a settings file (see the syntax above).
 bool IsCommandLineOption(std::string_view argument);
+
+// KivBackup as its launcher and usage text know it (Version: the build's).
+TProgramInfo KivBackupProgramInfo(std::string_view version);
 
 // Reads the arguments (without the program name). Never throws; plain arguments are
 // checked for existence through FileSystem.

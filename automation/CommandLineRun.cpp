@@ -68,9 +68,9 @@ TRunOptions RunOptionsOf(const TCommandLineOptions& options, const TProgramPlace
 
 std::vector<std::string> NotCarriedOutOptions(const TCommandLineOptions& options) {
   std::vector<std::string> names;
-  if (options.IsACLCopy) names.emplace_back(kCommandLineOptionNames[coACLCopy]);
-  if (options.IsOfflineFileCheck) names.emplace_back(kCommandLineOptionNames[coOfflineFileCheck]);
-  if (options.IsVolumeLockCheck) names.emplace_back(kCommandLineOptionNames[coVolumeLockCheck]);
+  if (options.IsACLCopy) names.emplace_back(kCommandLineOptions[coACLCopy].Name);
+  if (options.IsOfflineFileCheck) names.emplace_back(kCommandLineOptions[coOfflineFileCheck].Name);
+  if (options.IsVolumeLockCheck) names.emplace_back(kCommandLineOptions[coVolumeLockCheck].Name);
   return names;
 }
 

@@ -17,6 +17,7 @@
 #include "automation/CommandLine.h"
 #include "automation/ExecuteBackup.h"
 #include "automation/PowerActions.h"
+#include "automation/ProgramLauncher.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemInfo.h"
 
@@ -28,7 +29,7 @@ inline constexpr int kExitSuccess = 0;
 // database could not be written, or a power action was refused.
 inline constexpr int kExitFilesFailed = 1;
 inline constexpr int kExitCannotRun = 2;  // no settings file, or it cannot be read
-inline constexpr int kExitNoWindow = 3;   // asked for a window this build cannot show
+inline constexpr int kExitNoWindow = kExitNoDisplay;  // a window asked for, none can be shown
 
 // The wait before a power action, so that the run's last writes and the log settle.
 inline constexpr int kPowerActionWaitMilliseconds = 3000;

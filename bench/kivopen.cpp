@@ -23,7 +23,7 @@
 namespace {
 
 // Answers nothing: a file without "<INP>" asks no question.
-class TSilentAsker : public kiv::TMainFormAsker {
+class TSilentAsker : public kiv::TAsker {
  public:
   kiv::TAskAnswer AskYesNoCancel(const std::string&) override { return kiv::TAskAnswer::aaNo; }
   bool AskYesNo(const std::string&) override { return false; }
@@ -34,8 +34,13 @@ class TSilentAsker : public kiv::TMainFormAsker {
     return false;
   }
   bool ChooseFolder(const std::string&, std::string&) override { return false; }
+  std::optional<std::string> AskCipherKey() override { return std::nullopt; }
+  bool ChooseEntries(const kiv::TBackupInfoList&, std::vector<bool>&) override { return false; }
+  void Tell(const std::string&) override {}
+  void ShowWarning(const std::string&) override {}
   void ShowError(const std::string&) override {}
   void ShowInformation(const std::string&) override {}
+  void ShowFailedFiles(const std::vector<std::string>&) override {}
 };
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "decode/job/DecodeFormModel.h"
+#include "decode/model/DecodeFormModel.h"
 
 namespace kiv::decode {
 

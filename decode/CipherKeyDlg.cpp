@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "decode/job/DecodeFormModel.h"
+#include "decode/model/DecodeFormModel.h"
 #include "ui/app/DialogButtons.h"
 #include "ui/app/MessageBox.h"
 

@@ -1,91 +1,36 @@
 // KivDecode: decodes files and folders that a backup encrypted. With paths on the command
-// line it decodes them with the saved settings and ends, without any window when a key
-// is saved (a server or a broken desktop may have no display); without paths it shows
-// its window.
+// line it decodes them with the saved settings and ends; this program holds no window
+// code, so that works on a server or over SSH without a display. Without paths, or when
+// a key must be typed first, it hands over to KivDecodeWindow beside it (same process,
+// same arguments). Help, version and mistyped options are answered first, the same way
+// in every program (automation/ProgramLauncher).
 
 #include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "automation/CommandLine.h"
-#include "automation/CommandLineRun.h"
-#include "automation/TerminalProgress.h"
-#include "decode/CipherKeyDlg.h"
-#include "decode/MainWin.h"
-#include "decode/job/AppData.h"
-#include "decode/job/DecodeCommandLine.h"
-#include "ui/app/KivApplication.h"
-#include "ui/app/MessageBox.h"
-
-namespace {
-
-// Messages keep their CR LF for the message boxes; a terminal wants plain lines.
-void PrintNotice(const std::string& text) {
-  std::string line;
-  for (const char c : text) {
-    if (c != '\r') line += c;
-  }
-  std::cerr << line << "\n";
-}
-
-}  // namespace
+#include "automation/ProgramLauncher.h"
+#include "decode/job/DecodeOptions.h"
+#include "decode/job/DecodeProgram.h"
 
 int main(int argc, char** argv) {
   using namespace kiv;
   using namespace kiv::decode;
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  const TDecodeCommandLine line = ParseDecodeCommandLine(arguments);
-
-  TCommandLineOptions placeOptions;
-  placeOptions.IsAppDataFolder = line.IsAppDataFolder;
-  std::string notice;
-  const TProgramPlaces places = ChooseProgramPlaces(placeOptions, &notice);
-  if (!notice.empty()) PrintNotice(notice);
-
-  TAppData settings(places.IsAppDataFolder);
-  std::string readError;
-  try {
-    settings.Read();
-  } catch (const std::exception& error) {
-    readError = error.what();
+  const TProgramInfo program = KivDecodeProgramInfo(KIV_VERSION);
+  if (const std::optional<int> status = HandleLaunchArguments(program, arguments, std::cout, std::cerr)) {
+    return *status;
   }
-
-  if (line.IsDecodeAndEnd) {
-    if (!readError.empty()) {
-      PrintNotice("KivDecode: " + readError);
-      return kDecodeExitCannotStart;
-    }
-    TDecodeFormModel model(settings);
-    model.Start();
-    // One progress line while it works, when standard error is a terminal.
-    const std::unique_ptr<TTerminalProgress> progress = MakeTerminalProgress();
-    TDecodeCommandLineServices services;
-    services.Notice = PrintNotice;
-    services.Progress = progress.get();
-    services.EndProgress = [&progress] {
-      if (progress) progress->Finish();
-    };
-    services.AskKey = [&]() -> std::optional<std::string> {
-      if (!CanShowWindow()) {
-        PrintNotice("KivDecode: 復号キーが保存されていません。画面のある環境で KivDecode を起動し、"
-                    "「復号キー入力」でキーを保存してください");
-        return std::nullopt;
-      }
-      TKivApplication application(argc, argv, QStringLiteral("KivDecode"));
-      TCipherKeyDialog dialog(nullptr, &TDecodeFormModel::SavedKeyRefusal);
-      if (dialog.exec() != QDialog::Accepted) {
-        PrintNotice("KivDecode: 復号キーが入力されなかったため復号しません");
-        return std::nullopt;
-      }
-      return dialog.Key();
-    };
-    return RunDecodeCommandLine(line, model, services);
+  TDecodeStart start = StartDecode(arguments, std::cerr);
+  if (!start.Line.IsDecodeAndEnd) return StartWindowProgram(program, "KivDecodeWindow", argc, argv, std::cerr);
+  // No key saved: the window program asks for it in its dialog, then decodes the same way.
+  if (start.ReadError.empty() && !HasSavedKey(start) && CanShowWindow()) {
+    return StartWindowProgram(program, "KivDecodeWindow", argc, argv, std::cerr);
   }
-
-  TKivApplication application(argc, argv, QStringLiteral("KivDecode"));
-  TMainForm form(settings);
-  form.show();
-  if (!readError.empty()) ShowErrorBox(&form, readError);
-  return application.exec();
+  return DecodeAndEnd(start, [] () -> std::optional<std::string> {
+    PrintDecodeNotice("KivDecode: 復号キーが保存されていません。画面のある環境で KivDecode を起動し、"
+                      "「復号キー入力」でキーを保存してください", std::cerr);
+    return std::nullopt;
+  }, std::cerr);
 }

@@ -151,19 +151,13 @@ void TMainForm::SetDestFolder(const std::string& folder) {
 }
 
 void TMainForm::DecodePaths(const std::vector<std::string>& paths) {
-  if (paths.empty()) return;
-  if (FRun.IsActive()) {
-    FPending.push_back(paths);
-    return;
-  }
-  if (!FModel.HasKey()) {
-    // The dialog refuses a key CP932 cannot hold, as the key command does.
-    TCipherKeyDialog dialog(this, &TDecodeFormModel::SavedKeyRefusal);
-    // Without a key nothing is decoded: an empty key is typed as an empty field and OK.
-    if (dialog.exec() != QDialog::Accepted) return;
-    FModel.SetSessionKey(dialog.Key());
-  }
-  FRun.Start(FModel.DecodeSettings(), paths, FFileSystem);
+  if (const std::optional<TDecodeOrder> order = FQueue.Add(paths)) StartDecode(*order);
+}
+
+void TMainForm::StartDecode(const TDecodeOrder& order) {
+  FRun.Start([order, &fileSystem = FFileSystem](TPolledProgress& progress) {
+    return TDecodeJob(order.Settings, &progress, fileSystem).Run(order.Paths);
+  });
   FStatusLabel->setText(QStringLiteral("復号中"));
   FProgressBar->setValue(0);
   FProgressBar->show();
@@ -172,7 +166,7 @@ void TMainForm::DecodePaths(const std::vector<std::string>& paths) {
 }
 
 void TMainForm::PollRun() {
-  const TDecodeRun::TSnapshot snapshot = FRun.Snapshot();
+  const TWorkSnapshot snapshot = FRun.Snapshot();
   const double fraction =
       snapshot.Max > 0 ? static_cast<double>(snapshot.Position) / static_cast<double>(snapshot.Max) : 0.0;
   FProgressBar->setValue(static_cast<int>(fraction * kProgressSteps));
@@ -185,21 +179,10 @@ void TMainForm::PollRun() {
   const TDecodeResult result = FRun.Finish(&error);
   FProgressBar->hide();
   FStopButton->hide();
-  FStatusLabel->setText(Text(error.empty() ? TDecodeFormModel::SummaryText(result) : error));
-  if (!error.empty()) {
-    ShowErrorBox(this, error);
-  } else if (!result.Failures.empty()) {
-    ShowErrorBox(this, TDecodeFormModel::FailureText(result));
-  }
-  if (error.empty() && !result.KeptFiles.empty()) ShowWarningBox(this, TDecodeFormModel::KeptText(result));
-  StartNext();
-}
-
-void TMainForm::StartNext() {
-  if (FPending.empty()) return;
-  const std::vector<std::string> paths = std::move(FPending.front());
-  FPending.erase(FPending.begin());
-  RunCommand(this, [&] { DecodePaths(paths); });
+  std::string status;
+  const std::optional<TDecodeOrder> next = FQueue.Finished(result, error, status);
+  FStatusLabel->setText(Text(status));
+  if (next) RunCommand(this, [&] { StartDecode(*next); });
 }
 
 void TMainForm::DecodeFileOpen() {

@@ -2,9 +2,9 @@
 // The window of KivDecode: the destination folder with its contents, and a toolbar to
 // open encrypted files, choose the destination, type the key and see the version.
 // Encrypted files and folders dropped on the window are decoded too. Rules live in
-// TDecodeFormModel; the decode runs on a thread of its own (TDecodeRun) that the window
-// polls with a timer, showing progress and a stop button meanwhile. Paths given while a
-// decode works wait for it and are decoded next.
+// TDecodeFormModel and TDecodeQueue (paths given while a decode works wait for it and are
+// decoded next); the decode runs on a thread of its own (TBackgroundWork) that the window
+// polls with a timer, showing progress and a stop button meanwhile.
 
 #include <QMainWindow>
 #include <map>
@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "decode/job/AppData.h"
-#include "decode/job/DecodeFormModel.h"
-#include "decode/job/DecodeRun.h"
+#include "decode/DecodeAsker.h"
+#include "decode/model/DecodeFormModel.h"
+#include "decode/model/DecodeQueue.h"
+#include "engine/records/BackgroundWork.h"
 
 class QAction;
 class QFileSystemModel;
@@ -56,11 +58,13 @@ class TMainForm : public QMainWindow {
   void DecodeFolderSet();
   void KeySet();
   void About();
-  void StartNext();
+  void StartDecode(const TDecodeOrder& order);
   void PollRun();
 
   TFileSystem& FFileSystem;
   TDecodeFormModel FModel;
+  TDecodeAsker FAsker{this};
+  TDecodeQueue FQueue{FModel, FAsker};
   std::map<std::string, QAction*, std::less<>> FActions;
   QLabel* FFolderLabel = nullptr;
   QListView* FShellListView = nullptr;
@@ -69,8 +73,7 @@ class TMainForm : public QMainWindow {
   QProgressBar* FProgressBar = nullptr;
   QPushButton* FStopButton = nullptr;
   QTimer* FRunTimer = nullptr;
-  TDecodeRun FRun;
-  std::vector<std::vector<std::string>> FPending;
+  TBackgroundWork<TDecodeResult> FRun{"復号中です"};
 };
 
 }  // namespace kiv::decode

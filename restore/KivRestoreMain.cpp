@@ -1,6 +1,8 @@
 // KivRestore: with -RESTORE / -SOURCE a restore from the command line that needs no
 // display (a server, a desktop that does not start) and loads no window library; without
-// them it hands over to KivRestoreWindow beside it (same process, same arguments).
+// them it hands over to KivRestoreWindow beside it (same process, same arguments). Help,
+// version and mistyped options are answered first, the same way in every program
+// (automation/ProgramLauncher).
 
 #include <iostream>
 #include <optional>
@@ -9,22 +11,22 @@
 
 #include "automation/CommandLineRun.h"
 #include "automation/TerminalProgress.h"
-#include "platform/CommandRunner.h"
-#include "platform/SystemInfo.h"
+#include "automation/ProgramLauncher.h"
 #include "restore/job/RestoreCommandLine.h"
+#include "restore/job/RestoreOptions.h"
 
 int main(int argc, char** argv) {
   using namespace kiv;
-  const std::vector<std::string> arguments(argv + 1, argv + argc);
-  const TRestoreCommand command = ParseRestoreCommandLine(arguments);
-  if (!command.IsCommandLine()) {
-    const std::string window = TSystemInfo::Default().ProgramFolder() + "/KivRestoreWindow";
-    std::vector<std::string> windowArguments(argv, argv + argc);
-    windowArguments[0] = window;
-    const int code = ReplaceProcess(windowArguments);
-    std::cerr << "KivRestore: " << window << " を起動できません [" << code << "]\n";
-    return kExitNoWindow;
+  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const TProgramInfo program = KivRestoreProgramInfo(KIV_VERSION);
+  if (const std::optional<int> status = HandleLaunchArguments(program, arguments, std::cout, std::cerr)) {
+    return *status;
   }
+  const TRestoreCommand command = ParseRestoreCommandLine(arguments);
+  if (const std::string problem = RestoreCommandProblem(command); !problem.empty()) {
+    return UsageError(program, problem, std::cerr);
+  }
+  if (!command.IsCommandLine()) return StartWindowProgram(program, "KivRestoreWindow", argc, argv, std::cerr);
 
   std::unique_ptr<TTerminalProgress> progress = MakeTerminalProgress();
   TRestoreCommandServices services;

@@ -17,12 +17,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "platform/KivError.h"
-#include "restore/ErrorListDlg.h"
-#include "restore/RestoreSelectDlg.h"
 #include "ui/app/DialogButtons.h"
 #include "ui/app/KivApplication.h"
-#include "ui/app/CipherKeyDlg.h"
 #include "ui/app/MessageBox.h"
 #include "ui/app/ProgressBarWin.h"
 #include "ui/app/RunCommand.h"
@@ -177,9 +173,9 @@ void TRestoreMainForm::BrowseFolder(QLineEdit* edit, const QString& caption) {
 
 void TRestoreMainForm::SetRestoring(bool restoring) {
   FRestoreBtn->setEnabled(!restoring);
-  if (restoring && FRun.Progress() != nullptr) {
+  if (restoring) {
     // The progress window of the backup program's runs: state line, bar, stop and pause.
-    FProgressForm = new TProgressBarForm(*FRun.Progress(), this);
+    FProgressForm = new TProgressBarForm(FRun.Progress(), this);
     FProgressForm->setWindowTitle(QStringLiteral("リストア中"));
     FProgressForm->show();
   } else if (!restoring && FProgressForm != nullptr) {
@@ -192,47 +188,10 @@ void TRestoreMainForm::SetRestoring(bool restoring) {
 void TRestoreMainForm::Restore() {
   if (FRun.IsRunning()) return;
   const TRestoreForm form = Form();
-  const std::string missing = CheckRestoreForm(form);
-  if (!missing.empty()) {
-    ShowErrorBox(this, missing);
-    return;
-  }
-  if (AskConfirm(this, kRestoreConfirmText, QMessageBox::Ok | QMessageBox::Cancel,
-                 QMessageBox::Ok) != QMessageBox::Ok) {
-    return;
-  }
   RunCommand(this, [&] {
-    std::shared_ptr<TBackupInfoList> entries;
-    std::optional<std::string> copyKey, archiveKey;
-    if (form.IsSettingsFile) {
-      entries = ReadRestoreEntries(form.SettingsFile);
-      if (entries->Count() >= 2) {
-        TRestoreSelectDialog select(*entries, this);
-        if (select.exec() != QDialog::Accepted) return;  // the user changed their mind
-        KeepCheckedEntries(*entries, select.Checked());
-      }
-      // The copy and the zip entries each get their own key: they may differ.
-      if (NeedsCopyKey(*entries)) {
-        copyKey = AskCipherKey(this);
-        if (!copyKey) throw TKivError(kRestoreKeyMissingMessage);
-      }
-      if (NeedsArchiveKey(*entries)) {
-        archiveKey = AskCipherKey(this);
-        if (!archiveKey) throw TKivError(kRestoreKeyMissingMessage);
-      }
-    }
-    if (FIsACLCopy) {
-      ShowInformationBox(this, "オプション「ACLCOPY」はこの版ではまだ使用できないため無視します");
-    }
-    FRun.Start([form, entries, copyKey, archiveKey](TProgress& progress) {
-      TRestoreJob job;
-      job.SetConditions(form.Conditions);
-      job.SetProgress(&progress);
-      job.SetCopyKey(copyKey);
-      job.SetArchiveKey(archiveKey);
-      return form.IsSettingsFile ? job.RestoreEntries(*entries)
-                                 : job.RestoreFolders(form.SourceFolder, form.DestFolder);
-    });
+    const std::optional<TRestoreOrder> order = FModel.Prepare(form);
+    if (!order) return;
+    FRun.Start([order = *order](TPolledProgress& progress) { return TRestoreFormModel::Run(order, progress); });
     SetRestoring(true);
     FTimer.start();
   });
@@ -243,17 +202,9 @@ void TRestoreMainForm::Poll() {
   if (!FRun.Snapshot().IsDone) return;
   FTimer.stop();
   std::string error;
-  const TRestoreResult result = FRun.Finish(error);
+  const TRestoreResult result = FRun.Finish(&error);
   SetRestoring(false);
-  if (!error.empty()) {
-    ShowErrorBox(this, error);
-    return;
-  }
-  if (!result.ErrorFiles.empty()) {
-    TErrorListDialog errors(result.ErrorFiles, this);
-    errors.exec();
-  }
-  AskConfirm(this, RestoreEndText(result), QMessageBox::Ok, QMessageBox::Ok);
+  FModel.Finished(result, error);
 }
 
 void TRestoreMainForm::closeEvent(QCloseEvent* event) {

@@ -1,16 +1,17 @@
 #pragma once
 // KivRestore's window: the tab "リストア" (what to restore, three conditions, the button)
-// and the tab "バージョン". The restore runs on a working thread (TBackgroundRestore) that
+// and the tab "バージョン". The restore runs on a working thread (TBackgroundWork) that
 // a timer polls; the questions (entries, keys) are asked before it starts. The rules of
-// the form live in restore/job/RestoreFormModel.
+// the form and the order of its questions live in restore/model/RestoreFormModel.
 
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <memory>
 
-#include "restore/job/BackgroundRestore.h"
-#include "restore/job/RestoreFormModel.h"
+#include "engine/records/BackgroundWork.h"
+#include "restore/model/RestoreFormModel.h"
+#include "ui/app/QtAsker.h"
 
 class QCheckBox;
 class QLabel;
@@ -31,7 +32,7 @@ class TRestoreMainForm : public QWidget {
   TRestoreForm Form() const;
   bool IsRestoring() const { return FRun.IsRunning(); }
   // "ACLCOPY" on the command line: taken, and reported as not carried out by this build.
-  void SetIsACLCopy(bool value) { FIsACLCopy = value; }
+  void SetIsACLCopy(bool value) { FModel.SetIsACLCopy(value); }
 
   // The restore button: checks, asks, starts the working thread.
   void Restore();
@@ -60,8 +61,9 @@ class TRestoreMainForm : public QWidget {
   QPushButton* FRestoreBtn;
   QPointer<TProgressBarForm> FProgressForm;
   QTimer FTimer;
-  TBackgroundRestore FRun;
-  bool FIsACLCopy = false;
+  TQtAsker FAsker{this};
+  TRestoreFormModel FModel{FAsker};
+  TBackgroundWork<TRestoreResult> FRun{"リストア中です"};
 };
 
 // Runs the window program (the command line carries no restore).

@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "ui/app/DialogButtons.h"
-#include "ui/app/QtMainFormAsker.h"
+#include "ui/app/QtAsker.h"
 
 namespace kiv {
 

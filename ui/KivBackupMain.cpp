@@ -4,7 +4,8 @@
 // unattended run pays nothing for the window library (it would triple the memory of a
 // small run). Without such an option it hands its command line to the window program
 // KivBackupWindow beside it (same process, same arguments). "-ASSOCIATE" registers the
-// .lbk type for the user and ends, also without a window.
+// .lbk type for the user and ends, also without a window. Help, version and mistyped
+// options are answered first, the same way in every program (automation/ProgramLauncher).
 
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include "automation/ExecuteBackup.h"
 #include "automation/FileAssociation.h"
 #include "automation/PowerActions.h"
+#include "automation/ProgramLauncher.h"
 #include "automation/TerminalProgress.h"
 #include "engine/run/BackupHistoryDatabase.h"
 #include "platform/KivError.h"
@@ -121,7 +123,12 @@ int Associate(const TProgramPlaces& places) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const TCommandLineOptions options = ParseCommandLine(argc, argv);
+  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const TProgramInfo program = KivBackupProgramInfo(KIV_VERSION);
+  if (const std::optional<int> status = HandleLaunchArguments(program, arguments, std::cout, std::cerr)) {
+    return *status;
+  }
+  const TCommandLineOptions options = ParseCommandLine(arguments);
   std::string notice;
   const TProgramPlaces places = ChooseProgramPlaces(options, &notice);
   if (!notice.empty()) std::cerr << notice << "\n";
@@ -146,10 +153,5 @@ int main(int argc, char** argv) {
   }
 
   // Interactive use, or a visible run ("BACKUP", "PREVIEW"): the window program.
-  const std::string window = TSystemInfo::Default().ProgramFolder() + "/KivBackupWindow";
-  std::vector<std::string> arguments(argv, argv + argc);
-  arguments[0] = window;
-  const int code = ReplaceProcess(arguments);
-  std::cerr << "KivBackup: " << window << " を起動できません [" << code << "]\n";
-  return kExitNoWindow;
+  return StartWindowProgram(program, "KivBackupWindow", argc, argv, std::cerr);
 }

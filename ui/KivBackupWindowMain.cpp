@@ -5,14 +5,21 @@
 // its ending ("NORESULT", "SIMPLERESULT"), and "WINMIN" / "TASKTRAY".
 
 #include <iostream>
+#include <optional>
 
 #include "automation/CommandLine.h"
 #include "automation/CommandLineRun.h"
+#include "automation/ProgramLauncher.h"
 #include "ui/MainWin.h"
 
 int main(int argc, char** argv) {
   using namespace kiv;
-  const TCommandLineOptions options = ParseCommandLine(argc, argv);
+  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  if (const std::optional<int> status = HandleLaunchArguments(KivBackupProgramInfo(KIV_VERSION),
+                                                               arguments, std::cout, std::cerr)) {
+    return *status;
+  }
+  const TCommandLineOptions options = ParseCommandLine(arguments);
   std::string notice;
   const TProgramPlaces places = ChooseProgramPlaces(options, &notice);
   if (!notice.empty()) std::cerr << notice << "\n";

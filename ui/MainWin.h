@@ -22,7 +22,7 @@
 
 #include "automation/BackgroundRun.h"
 #include "automation/ExecuteBackup.h"
-#include "ui/app/QtMainFormAsker.h"
+#include "ui/app/QtAsker.h"
 #include "ui/model/DockLayout.h"
 #include "ui/model/FileMarks.h"
 #include "ui/model/MainFormModel.h"
@@ -181,7 +181,7 @@ class TMainForm : public QMainWindow {
   // (Copies: the run's copies of those rows, which the marks point at).
   void ApplyFileMarks(const TBackupInfoList& copies);
 
-  TQtMainFormAsker FAsker;
+  TQtAsker FAsker;
   std::unique_ptr<TMainFormModel> FModel;
   TSystemInfo& FSystemInfo;
   TMainFormStart FStart;

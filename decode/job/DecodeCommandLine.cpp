@@ -3,31 +3,9 @@
 #include <exception>
 
 #include "automation/CommandLine.h"
+#include "decode/job/DecodeOptions.h"
 
 namespace kiv::decode {
-
-namespace {
-
-constexpr std::string_view kAppDataFolderName = "APPDATAFOLDER";
-constexpr std::string_view kDecodeName = "DECODE";
-
-bool StartsWithNoCase(std::string_view text, std::string_view name) {
-  if (text.size() < name.size()) return false;
-  for (size_t i = 0; i < name.size(); ++i) {
-    const char c = text[i] >= 'a' && text[i] <= 'z' ? static_cast<char>(text[i] - 32) : text[i];
-    if (c != name[i]) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
-bool CanShowWindow(TSystemInfo& systemInfo) {
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-    if (!systemInfo.EnvironmentValue(name).empty()) return true;
-  }
-  return false;
-}
 
 TDecodeCommandLine ParseDecodeCommandLine(const std::vector<std::string>& arguments,
                                           TFileSystem& fileSystem) {
@@ -39,11 +17,12 @@ TDecodeCommandLine ParseDecodeCommandLine(const std::vector<std::string>& argume
   for (const std::string& argument : arguments) {
     if (IsCommandLineOption(argument)) {
       const std::string_view option = std::string_view(argument).substr(1);
-      if (StartsWithNoCase(option, kAppDataFolderName)) {
+      std::size_t nameLength = 0;
+      const TOptionRow* row = FindOptionRow(kDecodeOptions, option, &nameLength);
+      if (row == &kDecodeOptions[0]) {
         line.IsAppDataFolder = true;
-      } else if (StartsWithNoCase(option, kDecodeName)) {
-        const bool hasValue = option.size() > kDecodeName.size() && option[kDecodeName.size()] == ':';
-        addPath(hasValue ? std::string(option.substr(kDecodeName.size() + 1)) : std::string());
+      } else if (row == &kDecodeOptions[1]) {
+        addPath(OptionValueAfter(option, nameLength).value_or(std::string()));
       } else if (argument.front() == '/' && fileSystem.Exists(argument)) {
         addPath(argument);  // a folder right below the root ("/backup") is a path
       } else {

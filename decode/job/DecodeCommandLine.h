@@ -17,7 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "decode/job/DecodeFormModel.h"
+#include "automation/ProgramLauncher.h"
+#include "decode/model/DecodeFormModel.h"
 #include "engine/records/Progress.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemInfo.h"
@@ -42,10 +43,6 @@ struct TDecodeCommandLine {
 
   bool operator==(const TDecodeCommandLine&) const = default;
 };
-
-// True when a window can be shown: a display (X11 or Wayland) or a Qt platform is named
-// in the environment. Without one no window library is ever started.
-bool CanShowWindow(TSystemInfo& systemInfo = TSystemInfo::Default());
 
 // Reads the arguments (without the program name). Never throws.
 TDecodeCommandLine ParseDecodeCommandLine(const std::vector<std::string>& arguments,

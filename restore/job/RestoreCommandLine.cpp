@@ -7,7 +7,7 @@
 #include "crypto/SuiteCipher.h"
 #include "platform/KivError.h"
 #include "platform/TextCodec.h"
-#include "restore/job/RestoreFormModel.h"
+#include "restore/model/RestoreFormModel.h"
 
 namespace kiv {
 

@@ -58,6 +58,7 @@ void PrintTo(const TCommandLineOptions& o, std::ostream* out) {
   flag("SimpleResult", o.IsSimpleResult);
   list("SettingsFiles", o.SettingsFiles);
   list("Ignored", o.IgnoredArguments);
+  list("Unknown", o.UnknownOptions);
   *out << '}';
 }
 
@@ -210,10 +211,14 @@ TEST(CommandLineTest, ParsesEveryOptionForm) {
       // APPDATAFOLDER is looked for on its own, on its first 13 characters.
       {"APPDATAFOLDER", {"-appdatafolder", "/APPDATAFOLDER:x"},
        [](O& o, S) { o.IsAppDataFolder = true; }},
-      {"APPDATA is too short", {"/APPDATA"}, [](O& o, S) { o.IgnoredArguments = {"/APPDATA"}; }},
-      // Nothing to match.
+      {"APPDATA is too short", {"/APPDATA"}, [](O& o, S) { o.UnknownOptions = {"/APPDATA"}; }},
+      // Nothing to match: the options are the launcher's to refuse, the empty argument
+      // names no file.
       {"unknown and empty arguments", {"/NOSUCH", "-", "/", "", "--AUTO"},
-       [](O& o, S) { o.IgnoredArguments = {"/NOSUCH", "-", "/", "", "--AUTO"}; }},
+       [](O& o, S) {
+         o.UnknownOptions = {"/NOSUCH", "-", "/", "--AUTO"};
+         o.IgnoredArguments = {""};
+       }},
   };
 
   TTempDir dir;

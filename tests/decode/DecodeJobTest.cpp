@@ -1,6 +1,6 @@
 #include "decode/job/DecodeJob.h"
 
-#include "decode/job/DecodeFormModel.h"
+#include "decode/model/DecodeFormModel.h"
 
 #include <gtest/gtest.h>
 

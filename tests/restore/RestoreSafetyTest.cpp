@@ -14,7 +14,7 @@
 #include "engine/history/OverrideHistory.h"
 #include "platform/ErrorCode.h"
 #include "restore/job/RestoreCommandLine.h"
-#include "restore/job/RestoreFormModel.h"
+#include "restore/model/RestoreFormModel.h"
 #include "settings/BackupInfoListFile.h"
 
 namespace kiv {

@@ -4,8 +4,48 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "automation/ProgramLauncher.h"
 
 namespace kiv {
+
+namespace {
+
+// The state of the one start under way; a process starts its window library once.
+QtMessageHandler gPreviousHandler = nullptr;
+std::string gProgramName;
+std::vector<std::pair<QtMsgType, QString>> gHeldMessages;
+
+void StartMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type == QtFatalMsg) {
+    // The only fatal message of a start is the platform's: tell it as the suite tells it,
+    // before the library would abort.
+    std::fputs((NoDisplayMessage(gProgramName) + "\n").c_str(), stderr);
+    std::fflush(stderr);
+    std::_Exit(kExitNoDisplay);
+  }
+  gHeldMessages.emplace_back(type, message);
+}
+
+}  // namespace
+
+TDisplayStartGuard::TDisplayStartGuard(const QString& name) {
+  gProgramName = name.toStdString();
+  gHeldMessages.clear();
+  gPreviousHandler = qInstallMessageHandler(StartMessageHandler);
+}
+
+void TDisplayStartGuard::Started() {
+  qInstallMessageHandler(gPreviousHandler);
+  for (const auto& [type, message] : std::exchange(gHeldMessages, {})) {
+    if (gPreviousHandler != nullptr) gPreviousHandler(type, QMessageLogContext(), message);
+  }
+}
 
 bool SetupKivApplication(QApplication& application, const QString& name) {
   QApplication::setApplicationName(name);
@@ -36,7 +76,8 @@ bool SetupKivApplication(QApplication& application, const QString& name) {
 }
 
 TKivApplication::TKivApplication(int& argc, char** argv, const QString& name)
-    : QApplication(argc, argv) {
+    : TDisplayStartGuard(name), QApplication(argc, argv) {
+  Started();
   FIsTranslationLoaded = SetupKivApplication(*this, name);
 }
 

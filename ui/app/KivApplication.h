@@ -17,8 +17,20 @@ bool SetupKivApplication(QApplication& application, const QString& name);
 // The family every widget falls back to for Japanese text.
 inline constexpr const char* kCjkFallbackFamily = "Noto Sans CJK JP";
 
-// A QApplication set up with SetupKivApplication.
-class TKivApplication : public QApplication {
+// While the window library connects to the display, a failure to start its platform
+// (no display, a refused connection, a missing plugin) ends the program with one line
+// and kExitNoDisplay instead of the library's abort and core dump; the library's other
+// messages of that moment are held and passed on once it started.
+class TDisplayStartGuard {
+ public:
+  explicit TDisplayStartGuard(const QString& name);
+  // Call once the application object exists: the library's own message handling again.
+  void Started();
+};
+
+// A QApplication set up with SetupKivApplication, whose start never aborts for want of a
+// display (TDisplayStartGuard).
+class TKivApplication : private TDisplayStartGuard, public QApplication {
  public:
   TKivApplication(int& argc, char** argv, const QString& name);
   TKivApplication(const TKivApplication&) = delete;

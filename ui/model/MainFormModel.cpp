@@ -57,7 +57,7 @@ bool HasSettingsExtension(const std::string& path) {
 
 }  // namespace
 
-TMainFormModel::TMainFormModel(TMainFormAsker& asker, TSystemInfo& systemInfo,
+TMainFormModel::TMainFormModel(TAsker& asker, TSystemInfo& systemInfo,
                                TFileSystem& fileSystem)
     : FAsker(asker),
       FSystemInfo(systemInfo),

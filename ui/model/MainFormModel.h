@@ -5,7 +5,7 @@
 // titles, duplicate, delete, reorder, path replace, drops, the feature panel, the closing
 // rules, and the program-wide state it owns (window state, recent files, environment,
 // file-selection list). The window binds its widgets to this object and forwards every
-// command to it; every question goes through the TMainFormAsker it was given.
+// command to it; every question goes through the TAsker it was given.
 //
 // Commands return true when they were carried out and false when the user stopped them
 // (Cancel, a cancelled dialog) or a run works (Backuping: the run reads the entries, so
@@ -28,7 +28,7 @@
 #include "settings/EnvironData.h"
 #include "settings/HistoryMenu.h"
 #include "ui/model/FileSelectList.h"
-#include "ui/model/MainFormAsker.h"
+#include "ui/model/Asker.h"
 #include "ui/model/MainFormCommands.h"
 
 namespace kiv {
@@ -52,7 +52,7 @@ enum class TCloseDecision {
 
 class TMainFormModel {
  public:
-  TMainFormModel(TMainFormAsker& asker, TSystemInfo& systemInfo = TSystemInfo::Default(),
+  TMainFormModel(TAsker& asker, TSystemInfo& systemInfo = TSystemInfo::Default(),
                  TFileSystem& fileSystem = TFileSystem::Default());
   TMainFormModel(const TMainFormModel&) = delete;
   TMainFormModel& operator=(const TMainFormModel&) = delete;
@@ -203,7 +203,7 @@ class TMainFormModel {
   void WriteTo(const std::string& path);
   void FillPlaceholders();
 
-  TMainFormAsker& FAsker;
+  TAsker& FAsker;
   TSystemInfo& FSystemInfo;
   TFileSystem& FFileSystem;
   TAppData FAppData;

@@ -1,4 +1,4 @@
-#include "restore/ErrorListDlg.h"
+#include "ui/app/ErrorListDlg.h"
 
 #include <QDialogButtonBox>
 #include <QListWidget>

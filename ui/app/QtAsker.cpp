@@ -1,9 +1,12 @@
-#include "ui/app/QtMainFormAsker.h"
+#include "ui/app/QtAsker.h"
 
 #include <QFileDialog>
 
+#include "ui/app/CipherKeyDlg.h"
+#include "ui/app/ErrorListDlg.h"
 #include "ui/app/MessageBox.h"
 #include "ui/app/PathInputDlg.h"
+#include "ui/app/RestoreSelectDlg.h"
 
 namespace kiv {
 
@@ -31,7 +34,7 @@ QString RunFileDialog(QWidget* parent, const char* objectName, const QString& ca
 
 }  // namespace
 
-TAskAnswer TQtMainFormAsker::AskYesNoCancel(const std::string& message) {
+TAskAnswer TQtAsker::AskYesNoCancel(const std::string& message) {
   switch (AskConfirm(FParent, message, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
                      QMessageBox::Yes)) {
     case QMessageBox::Yes: return TAskAnswer::aaYes;
@@ -40,24 +43,24 @@ TAskAnswer TQtMainFormAsker::AskYesNoCancel(const std::string& message) {
   }
 }
 
-bool TQtMainFormAsker::AskYesNo(const std::string& message) {
+bool TQtAsker::AskYesNo(const std::string& message) {
   return AskConfirm(FParent, message, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
          QMessageBox::Yes;
 }
 
-bool TQtMainFormAsker::AskOkCancel(const std::string& message) {
+bool TQtAsker::AskOkCancel(const std::string& message) {
   return AskConfirm(FParent, message, QMessageBox::Ok | QMessageBox::Cancel,
                     QMessageBox::Ok) == QMessageBox::Ok;
 }
 
-bool TQtMainFormAsker::InputPath(const std::string& prompt, std::string& path) {
+bool TQtAsker::InputPath(const std::string& prompt, std::string& path) {
   TPathInputDialog dialog(FParent, prompt, path);
   if (dialog.exec() != QDialog::Accepted) return false;
   path = dialog.Path();
   return true;
 }
 
-bool TQtMainFormAsker::ChooseOpenFile(const std::string& initialFolder, std::string& fileName) {
+bool TQtAsker::ChooseOpenFile(const std::string& initialFolder, std::string& fileName) {
   const QString chosen =
       RunFileDialog(FParent, "OpenDialog", QStringLiteral("開く"), QFileDialog::AcceptOpen,
                     QFileDialog::ExistingFile, QString::fromStdString(initialFolder), QString());
@@ -66,7 +69,7 @@ bool TQtMainFormAsker::ChooseOpenFile(const std::string& initialFolder, std::str
   return true;
 }
 
-bool TQtMainFormAsker::ChooseSaveFile(const std::string& initialFolder,
+bool TQtAsker::ChooseSaveFile(const std::string& initialFolder,
                                       const std::string& initialName, std::string& fileName) {
   // Qt's save dialog asks before it overwrites (the default of its options).
   const QString chosen = RunFileDialog(FParent, "SaveDialog", QStringLiteral("名前を付けて保存"),
@@ -78,7 +81,7 @@ bool TQtMainFormAsker::ChooseSaveFile(const std::string& initialFolder,
   return true;
 }
 
-bool TQtMainFormAsker::ChooseFolder(const std::string& caption, std::string& folder) {
+bool TQtAsker::ChooseFolder(const std::string& caption, std::string& folder) {
   const QString chosen = RunFileDialog(FParent, "FolderDialog", QString::fromStdString(caption),
                                        QFileDialog::AcceptOpen, QFileDialog::Directory,
                                        QString::fromStdString(folder), QString());
@@ -87,10 +90,30 @@ bool TQtMainFormAsker::ChooseFolder(const std::string& caption, std::string& fol
   return true;
 }
 
-void TQtMainFormAsker::ShowError(const std::string& message) { ShowErrorBox(FParent, message); }
+void TQtAsker::ShowWarning(const std::string& message) { ShowWarningBox(FParent, message); }
 
-void TQtMainFormAsker::ShowInformation(const std::string& message) {
+void TQtAsker::ShowError(const std::string& message) { ShowErrorBox(FParent, message); }
+
+void TQtAsker::ShowInformation(const std::string& message) {
   ShowInformationBox(FParent, message);
+}
+
+std::optional<std::string> TQtAsker::AskCipherKey() { return kiv::AskCipherKey(FParent); }
+
+bool TQtAsker::ChooseEntries(const TBackupInfoList& entries, std::vector<bool>& checked) {
+  TRestoreSelectDialog dialog(entries, FParent);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  checked = dialog.Checked();
+  return true;
+}
+
+void TQtAsker::Tell(const std::string& message) {
+  AskConfirm(FParent, message, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+void TQtAsker::ShowFailedFiles(const std::vector<std::string>& files) {
+  TErrorListDialog dialog(files, FParent);
+  dialog.exec();
 }
 
 }  // namespace kiv

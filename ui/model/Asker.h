@@ -1,17 +1,21 @@
 #pragma once
-// Every question the main window's rules put to the user, without any window library: the
-// window implements it with real dialogs, tests with a script of answers. Each call
-// blocks until the user answered.
+// Every question the rules of a window put to the user, without any window library: the
+// windows of every program implement it with the same real dialogs (ui/app/QtAsker),
+// tests with a script of answers. Each call blocks until the user answered.
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace kiv {
 
+class TBackupInfoList;
+
 enum class TAskAnswer { aaYes, aaNo, aaCancel };
 
-class TMainFormAsker {
+class TAsker {
  public:
-  virtual ~TMainFormAsker() = default;
+  virtual ~TAsker() = default;
 
   // "確認" with Yes, No and Cancel (closing the box is Cancel).
   virtual TAskAnswer AskYesNoCancel(const std::string& message) = 0;
@@ -33,10 +37,23 @@ class TMainFormAsker {
   // A folder choice with Caption ("バックアップ先フォルダ選択"). False when cancelled.
   virtual bool ChooseFolder(const std::string& caption, std::string& folder) = 0;
 
+  // The key dialog ("暗号キー"): the typed key, or nothing when cancelled.
+  virtual std::optional<std::string> AskCipherKey() = 0;
+  // "リストア選択": the entries with check boxes, all checked at first. False when
+  // cancelled; else Checked holds one flag per entry, in list order.
+  virtual bool ChooseEntries(const TBackupInfoList& entries, std::vector<bool>& checked) = 0;
+
+  // "確認" with the message and OK alone.
+  virtual void Tell(const std::string& message) = 0;
+  // "警告" with the message and OK.
+  virtual void ShowWarning(const std::string& message) = 0;
   // "エラー" with the message and OK.
   virtual void ShowError(const std::string& message) = 0;
   // "情報" with the message and OK.
   virtual void ShowInformation(const std::string& message) = 0;
+  // The list of files that failed: "code<TAB>full name" each, with the explanation of
+  // the Windows-numbered code.
+  virtual void ShowFailedFiles(const std::vector<std::string>& files) = 0;
 };
 
 }  // namespace kiv

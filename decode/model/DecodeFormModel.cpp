@@ -1,4 +1,4 @@
-#include "decode/job/DecodeFormModel.h"
+#include "decode/model/DecodeFormModel.h"
 
 #include "crypto/SuiteCipher.h"
 

@@ -1,4 +1,4 @@
-#include "restore/RestoreSelectDlg.h"
+#include "ui/app/RestoreSelectDlg.h"
 
 #include <QDialogButtonBox>
 #include <QListWidget>
