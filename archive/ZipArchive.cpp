@@ -9,10 +9,11 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/AsciiCase.h"
+#include "platform/DateTime.h"
 #include "platform/ErrorCode.h"
 #include "platform/KivError.h"
 #include "platform/TextCodec.h"
-#include "platform/DateTime.h"
 
 namespace kiv {
 
@@ -157,7 +158,7 @@ z_stream* Stream(void* stream) { return static_cast<z_stream*>(stream); }
 std::string MemberNameKey(std::string_view name, bool isBackslashSeparated) {
   std::string key(name);
   for (char& c : key) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    c = AsciiUpper(c);
     if (isBackslashSeparated && c == '\\') c = '/';
   }
   return key;

@@ -4,20 +4,19 @@
 #include <ostream>
 
 #include "automation/CommandLine.h"
+#include "platform/AsciiCase.h"
 #include "platform/CommandRunner.h"
 
 namespace kiv {
 
 namespace {
 
-char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // True when Text begins with Name (upper case), comparing ASCII letters without case.
 // Bytes of UTF-8 sequences never equal an ASCII name byte, so they simply do not match.
 bool StartsWithName(std::string_view text, std::string_view name) {
   if (text.size() < name.size()) return false;
   for (std::size_t i = 0; i < name.size(); ++i) {
-    if (UpperAscii(text[i]) != name[i]) return false;
+    if (AsciiUpper(text[i]) != name[i]) return false;
   }
   return true;
 }

@@ -12,6 +12,7 @@
 #include "crypto/Base64.h"
 #include "crypto/CipherFile.h"
 #include "crypto/CipherPrimitives.h"
+#include "platform/AsciiCase.h"
 #include "platform/ErrorCode.h"
 #include "platform/KivError.h"
 
@@ -153,10 +154,7 @@ TCipherManager::TCipherManager(TFileSystem& fileSystem) : FFs(fileSystem) {}
 TCipherManager::~TCipherManager() { explicit_bzero(FInitialVector, sizeof FInitialVector); }
 
 void TCipherManager::SetAlgorithm(const std::string& name) {
-  std::string lower = name;
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-  if (lower != "blowfish") throw TKivError("Cipher algorithm \"" + name + "\" is not supported");
+  if (!AsciiSameText(name, "blowfish")) throw TKivError("Cipher algorithm \"" + name + "\" is not supported");
   FAlgorithm = "Blowfish";
 }
 

@@ -5,6 +5,7 @@
 #include <limits>
 #include <set>
 
+#include "platform/AsciiCase.h"
 #include "platform/TextCodec.h"
 
 namespace kiv {
@@ -345,13 +346,7 @@ void TBackupLog::GetLBKNameList(std::vector<std::string>& list) {
     if (name.empty()) {
       continue;
     }
-    std::string key(name);
-    for (char& c : key) {
-      if (c >= 'a' && c <= 'z') {
-        c = static_cast<char>(c - 'a' + 'A');
-      }
-    }
-    if (seen.insert(std::move(key)).second) {
+    if (seen.insert(AsciiUpperCase(name)).second) {
       list.emplace_back(name);
     }
   }

@@ -9,19 +9,13 @@
 #include <fstream>
 #include <memory>
 
+#include "platform/AsciiCase.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemInfo.h"
 
 namespace kiv {
 
 namespace {
-
-char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string AsciiUpper(std::string text) {
-  for (char& c : text) c = AsciiUpper(c);
-  return text;
-}
 
 std::string FolderOf(const std::string& path) {
   std::string::size_type slash = path.rfind('/');
@@ -178,8 +172,8 @@ bool FindEntry(const std::string& folder, const std::string& fileName,
       if (FindEntry(path, fileName, wantedPath, found)) return true;
       continue;
     }
-    if (AsciiUpper(name) != fileName) continue;
-    if (!wantedPath.empty() && AsciiUpper(path).find(wantedPath) == std::string::npos) continue;
+    if (AsciiUpperCase(name) != fileName) continue;
+    if (!wantedPath.empty() && AsciiUpperCase(path).find(wantedPath) == std::string::npos) continue;
     found = path;
     return true;
   }
@@ -323,8 +317,8 @@ std::string TLinuxDesktopEntries::FindApplicationFolder(const std::string& name)
   const std::string::size_type slash = wanted.rfind('/');
   const std::string entryName = slash == std::string::npos ? wanted : wanted.substr(slash + 1);
   if (entryName.empty()) return std::string();
-  const std::string fileName = AsciiUpper(entryName + ".desktop");
-  const std::string wantedPath = slash == std::string::npos ? std::string() : AsciiUpper(wanted);
+  const std::string fileName = AsciiUpperCase(entryName + ".desktop");
+  const std::string wantedPath = slash == std::string::npos ? std::string() : AsciiUpperCase(wanted);
 
   for (const auto& root : FSearchRoots) {
     std::string found;

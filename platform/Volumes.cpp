@@ -1,4 +1,5 @@
 #include "platform/Volumes.h"
+#include "platform/AsciiCase.h"
 
 #include <dirent.h>
 #include <limits.h>
@@ -20,13 +21,6 @@ int HexValue(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-std::string AsciiLower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
 }
 
 // "/a//b/./c/../d/" -> "/a/b/d"; a relative path is taken from the current folder.
@@ -223,9 +217,9 @@ std::string TLinuxVolumes::LabelOf(const std::string& path) {
 
 std::string TLinuxVolumes::FindMountByLabel(const std::string& label) {
   if (label.empty()) return std::string();
-  const std::string wanted = AsciiLower(label);
+  const std::string wanted = AsciiLowerCase(label);
   for (const auto& mount : Mounts()) {
-    if (!mount.Label.empty() && AsciiLower(mount.Label) == wanted) return mount.MountPoint;
+    if (!mount.Label.empty() && AsciiLowerCase(mount.Label) == wanted) return mount.MountPoint;
   }
   return std::string();
 }

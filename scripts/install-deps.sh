@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-translations-l10n libqt6svg6 fonts-noto-cjk
   xvfb xauth desktop-file-utils shared-mime-info xdg-utils
-  rsync zip unzip python3 time
+  rsync zip unzip python3 time locales
 )
 
 missing=()

@@ -1,4 +1,5 @@
 #include "settings/DateTime.h"
+#include "platform/AsciiCase.h"
 
 namespace kiv {
 namespace {
@@ -16,7 +17,6 @@ std::string Number(int value, int digits) {
   return text;
 }
 
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 
@@ -49,9 +49,9 @@ void AppendFormatted(std::string& out, std::string_view pattern, TDateTime value
       ++i;
       continue;
     }
-    char token = UpperAscii(c);
+    char token = AsciiUpper(c);
     int count = 1;
-    while (i + count < pattern.size() && UpperAscii(pattern[i + count]) == token) {
+    while (i + count < pattern.size() && AsciiUpper(pattern[i + count]) == token) {
       ++count;
     }
     // In the classic patterns minutes were written "hh:mm": an m right after an hour

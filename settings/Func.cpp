@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/AsciiCase.h"
 #include "settings/IniFile.h"
 
 namespace kiv {
@@ -21,13 +22,6 @@ constexpr size_t kMaxExpandedLength = 32767;
 // Windows returns no value at all for an environment variable longer than its buffer.
 constexpr size_t kMaxEnvironmentUnits = 1023;
 
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string UpperAscii(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](char c) { return UpperAscii(c); });
-  return text;
-}
 
 }  // namespace
 
@@ -38,7 +32,7 @@ size_t FindNoCase(const std::string& text, const std::string& needle, size_t sta
   for (size_t i = start; i + needle.size() <= text.size(); ++i) {
     bool same = true;
     for (size_t j = 0; j < needle.size() && same; ++j) {
-      same = UpperAscii(text[i + j]) == UpperAscii(needle[j]);
+      same = AsciiUpper(text[i + j]) == AsciiUpper(needle[j]);
     }
     if (same) {
       return i;
@@ -190,7 +184,7 @@ std::string TokenValue(const std::string& token, const TInDirectContext& context
     return FormatDateTime(argument, NowBy(context.Clock));
   }
   if (kind == "SYS") {
-    const std::string name = UpperAscii(argument);
+    const std::string name = AsciiUpperCase(argument);
     if (name == "COMPUTERNAME") {
       return context.SystemInfo->ComputerName();
     }

@@ -1,4 +1,5 @@
 #include "settings/IniFile.h"
+#include "platform/AsciiCase.h"
 
 #include <cerrno>
 #include <climits>
@@ -6,20 +7,6 @@
 
 namespace kiv {
 namespace {
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameName(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) {
-    return false;
-  }
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) {
-      return false;
-    }
-  }
-  return true;
-}
 
 std::string Trim(const std::string& text) {
   const size_t start = text.find_first_not_of(" \t");
@@ -122,7 +109,7 @@ void TIniFile::Load(const std::string& bytes) {
 
 const TIniFile::TSection* TIniFile::FindSection(const std::string& name) const {
   for (const TSection& section : FSections) {
-    if (SameName(section.Name, name)) {
+    if (AsciiSameText(section.Name, name)) {
       return &section;
     }
   }
@@ -135,7 +122,7 @@ TIniFile::TSection* TIniFile::FindSection(const std::string& name) {
 
 const TIniFile::TLine* TIniFile::FindLine(const TSection& section, const std::string& key) {
   for (const TLine& line : section.Lines) {
-    if (!line.Key.empty() && SameName(line.Key, key)) {
+    if (!line.Key.empty() && AsciiSameText(line.Key, key)) {
       return &line;
     }
   }
@@ -225,13 +212,13 @@ std::vector<std::string> TIniFile::Keys(const std::string& section) const {
 void TIniFile::DeleteKey(const std::string& section, const std::string& key) {
   if (TSection* found = FindSection(section)) {
     std::erase_if(found->Lines, [&](const TLine& line) {
-      return !line.Key.empty() && SameName(line.Key, key);
+      return !line.Key.empty() && AsciiSameText(line.Key, key);
     });
   }
 }
 
 void TIniFile::EraseSection(const std::string& section) {
-  std::erase_if(FSections, [&](const TSection& s) { return SameName(s.Name, section); });
+  std::erase_if(FSections, [&](const TSection& s) { return AsciiSameText(s.Name, section); });
 }
 
 void TIniFile::UpdateFile() {
@@ -302,7 +289,7 @@ std::vector<std::string> ReadNumberedList(const TIniFile& ini, const std::string
 
 void DeleteNumberedKeys(TIniFile& ini, const std::string& section, const std::string& prefix) {
   for (const std::string& key : ini.Keys(section)) {
-    if (key.size() > prefix.size() && SameName(key.substr(0, prefix.size()), prefix) &&
+    if (key.size() > prefix.size() && AsciiSameText(key.substr(0, prefix.size()), prefix) &&
         key.find_first_not_of("0123456789", prefix.size()) == std::string::npos) {
       ini.DeleteKey(section, key);
     }

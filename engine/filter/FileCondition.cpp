@@ -1,4 +1,5 @@
 #include "engine/filter/FileCondition.h"
+#include "platform/AsciiCase.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
@@ -12,16 +13,6 @@
 namespace kiv {
 
 namespace {
-
-std::string UpperAscii(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) {
-    if (c >= 'a' && c <= 'z') {
-      c = static_cast<char>(c - 'a' + 'A');
-    }
-  }
-  return result;
-}
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -166,7 +157,7 @@ TFileCondition::~TFileCondition() = default;
 
 void TFileCondition::ParseSpecial(std::string_view text, TPatternUse use) {
   FKind = TConditionKind::ckNothing;
-  const std::string upper = UpperAscii(text);
+  const std::string upper = AsciiUpperCase(text);
   for (const TAttributeName& attribute : kAttributeNames) {
     if (upper == attribute.Name) {
       FKind = TConditionKind::ckAttribute;

@@ -1,4 +1,5 @@
 #include "engine/filter/WildcardMatch.h"
+#include "platform/AsciiCase.h"
 
 #include <cstring>
 
@@ -29,17 +30,13 @@ size_t CodePointLength(std::string_view text, size_t index) {
   return length;
 }
 
-char UpperAscii(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 bool SameCodePoint(std::string_view a, size_t ai, size_t al, std::string_view b, size_t bi,
                    size_t bl) {
   if (al != bl) {
     return false;
   }
   if (al == 1) {
-    return UpperAscii(a[ai]) == UpperAscii(b[bi]);
+    return AsciiUpper(a[ai]) == AsciiUpper(b[bi]);
   }
   return std::memcmp(a.data() + ai, b.data() + bi, al) == 0;
 }

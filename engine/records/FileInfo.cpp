@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "platform/AsciiCase.h"
 #include "settings/BackupInfo.h"
 
 namespace kiv {
@@ -145,7 +146,7 @@ namespace {
 constexpr std::array<unsigned char, 256> MakeFoldTable() {
   std::array<unsigned char, 256> table{};
   for (int c = 0; c < 256; ++c) {
-    table[c] = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c);
+    table[c] = static_cast<unsigned char>(AsciiUpper(static_cast<char>(c)));
   }
   return table;
 }

@@ -1,6 +1,7 @@
 #include "engine/records/FileInfoList.h"
 
 #include "engine/records/SortedSearch.h"
+#include "platform/AsciiCase.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -101,10 +102,7 @@ struct TSortKey {
 uint64_t NameHead(std::string_view name) {
   uint64_t head = 0;
   for (size_t i = 0; i < 8; ++i) {
-    unsigned char c = i < name.size() ? static_cast<unsigned char>(name[i]) : 0;
-    if (c >= 'a' && c <= 'z') {
-      c = static_cast<unsigned char>(c - ('a' - 'A'));
-    }
+    const unsigned char c = i < name.size() ? static_cast<unsigned char>(AsciiUpper(name[i])) : 0;
     head = (head << 8) | c;
   }
   return head;
@@ -117,12 +115,7 @@ std::string FoldedPrefix(const TFolderPath* folder, TPiecesOf makePieces) {
   for (int i = 0; i < pieces.Count; ++i) {
     text += pieces.Part[i];
   }
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') {
-      c = static_cast<char>(c - ('a' - 'A'));
-    }
-  }
-  return text;
+  return AsciiUpperCase(text);
 }
 
 // Sorts the records by the key that MakePieces spells. The part before the name (the

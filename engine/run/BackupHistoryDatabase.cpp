@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/AsciiCase.h"
 #include "platform/ErrorCode.h"
 #include "platform/FileSystem.h"
 #include "platform/KivError.h"
@@ -18,16 +19,6 @@
 namespace kiv {
 
 namespace {
-
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    if (AsciiLower(text[i]) != AsciiLower(prefix[i])) return false;
-  }
-  return true;
-}
 
 // The folder with exactly one trailing separator ("/" stays "/").
 std::string WithSeparator(const std::string& folder) {
@@ -200,7 +191,7 @@ void TBackupHistoryDatabase::Load() {
       lastPath.assign(path);
       // Without a folder, a root-level record keeps its folder (with separator) as the
       // base, so its file name has no doubled separator and matches a scan's.
-      if (!prefix.empty() && StartsWithNoCase(lastPath + "/", prefix)) {
+      if (!prefix.empty() && AsciiStartsWithText(lastPath + "/", prefix)) {
         std::string relative = (lastPath + "/").substr(prefix.size());
         while (!relative.empty() && relative.back() == '/') relative.pop_back();
         lastFolder = MakeFolder(prefix, relative);
@@ -261,7 +252,7 @@ void TBackupHistoryDatabase::SetFolder(const std::string& folder) {
       TFolderRef replacement;
       std::string path = old->Path();
       if (path.empty() || path.back() != '/') path += '/';
-      if (StartsWithNoCase(path, prefix)) {
+      if (AsciiStartsWithText(path, prefix)) {
         std::string relative = path.substr(prefix.size());
         while (!relative.empty() && relative.back() == '/') relative.pop_back();
         if (*old->BasePath != prefix || old->RelativePath != relative) {
@@ -287,7 +278,7 @@ void TBackupHistoryDatabase::GetFileInfo() {
       bool take;
       if (FIsSubFolder) {
         if (path.empty() || path.back() != '/') path += '/';
-        take = StartsWithNoCase(path, prefix);
+        take = AsciiStartsWithText(path, prefix);
       } else {
         take = SameName(path, prefix);
       }

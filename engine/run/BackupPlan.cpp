@@ -5,22 +5,12 @@
 
 #include "engine/history/OverrideHistory.h"
 #include "engine/run/FolderCompare.h"
+#include "platform/AsciiCase.h"
 #include "settings/BackupInfo.h"
 
 namespace kiv {
 
 namespace {
-
-// The name comparison folds ASCII letters only; prefix tests on folded keys agree with it.
-std::string FoldAscii(std::string_view text) {
-  std::string folded(text);
-  for (char& c : folded) {
-    if (c >= 'a' && c <= 'z') {
-      c = static_cast<char>(c - 'a' + 'A');
-    }
-  }
-  return folded;
-}
 
 // The record's folder with one trailing separator: everything of FileName before the
 // name. A root-level record's Path ends in the separator already.
@@ -54,7 +44,7 @@ bool IsAtOrBelow(TFolderList& folders, std::string_view line) {
 // candidate prefix of a key is the greatest folder not above the key.
 class TPrefixSet {
  public:
-  void Add(std::string folder) { FFolders.push_back(FoldAscii(folder)); }
+  void Add(std::string folder) { FFolders.push_back(AsciiUpperCase(folder)); }
   bool Empty() const { return FFolders.empty(); }
 
   void Seal() {
@@ -286,7 +276,7 @@ void TBackupPlan::ProtectHistoryFolders(TBackupInfoAndFile& entry) {
     deletes.RemoveIf([&](const TBackupFileInfo& record) {
       if (record.Folder() != lastFolder || lastFolder == nullptr) {
         lastFolder = record.Folder();
-        lastProtected = historyFolders.HasPrefixOf(FoldAscii(FolderWithSeparator(record)));
+        lastProtected = historyFolders.HasPrefixOf(AsciiUpperCase(FolderWithSeparator(record)));
       }
       return lastProtected;
     });

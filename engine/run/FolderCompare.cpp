@@ -3,6 +3,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "platform/AsciiCase.h"
 #include "settings/BackupInfo.h"
 
 namespace kiv {
@@ -14,11 +15,8 @@ constexpr uint64_t kFnvPrime = 1099511628211ull;
 
 // FNV-1a over the text with ASCII letters folded, continuing from State.
 uint64_t HashFolded(uint64_t state, std::string_view text) {
-  for (unsigned char c : text) {
-    if (c >= 'a' && c <= 'z') {
-      c = static_cast<unsigned char>(c - 'a' + 'A');
-    }
-    state = (state ^ c) * kFnvPrime;
+  for (const char c : text) {
+    state = (state ^ static_cast<unsigned char>(AsciiUpper(c))) * kFnvPrime;
   }
   return state;
 }

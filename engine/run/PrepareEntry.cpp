@@ -11,6 +11,7 @@
 #include "engine/run/FolderCompare.h"
 #include "engine/run/RestoreLinks.h"
 #include "engine/scan/ThreadFolderInfo.h"
+#include "platform/AsciiCase.h"
 #include "platform/KivError.h"
 #include "settings/BackupInfo.h"
 #include "settings/Func.h"
@@ -20,16 +21,7 @@ namespace kiv {
 namespace {
 
 bool EndsWithArchiveExtension(const std::string& name) {
-  if (name.size() < 4) {
-    return false;
-  }
-  std::string extension = name.substr(name.size() - 4);
-  for (char& c : extension) {
-    if (c >= 'a' && c <= 'z') {
-      c = static_cast<char>(c - 'a' + 'A');
-    }
-  }
-  return extension == ".ZIP" || extension == ".LZH";
+  return AsciiEndsWithText(name, ".zip") || AsciiEndsWithText(name, ".lzh");
 }
 
 void ShowText(TProgress* progress, const TPrepareEntryOptions& options, const std::string& text) {

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cctype>
+#include <cstdlib>
 #include <functional>
 
+#include "TestSupport.h"
 #include "platform/KivError.h"
 
 namespace kiv {
@@ -83,6 +87,27 @@ TEST(PatternListTest, DropsAddNamesOrWholeFolders) {
   TPatternList folders(TPatternList::pkFolder);
   EXPECT_TRUE(folders.Drop({"/x/cache/", "/x/Cache"}).size() == 1);
   EXPECT_EQ(folders.Rows(), (TLines{"/x/cache"}));
+}
+
+// Under a single-byte locale std::toupper changes bytes of UTF-8 sequences (Latin-1 turns
+// the lead byte 0xE3 of "テ" into 0xC3); an extension's pattern must keep its bytes, as the
+// names it is compared with do.
+TEST(PatternListTest, ExtensionsWithBytesAbove0x7FKeepThemUnderASingleByteLocale) {
+  test::TTempDir locales;
+  const std::string command = "localedef -i en_US -f ISO-8859-1 " + locales.Path().string() +
+                              "/en_US.ISO-8859-1 >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) GTEST_SKIP() << "localedef cannot make a Latin-1 locale";
+  setenv("LOCPATH", locales.Path().c_str(), 1);
+  const std::string old = std::setlocale(LC_ALL, nullptr);
+  ASSERT_NE(std::setlocale(LC_ALL, "en_US.ISO-8859-1"), nullptr);
+  EXPECT_NE(std::toupper(0xE3), 0xE3);  // the locale really folds bytes above 0x7F
+
+  TPatternList list;
+  EXPECT_EQ(list.AddExtensions({".テキスト", ".txt", "ｄｏｃ"}), 3);
+  EXPECT_EQ(list.Rows(), (TLines{"*.テキスト", "*.TXT", "*.ｄｏｃ"}));
+
+  std::setlocale(LC_ALL, old.c_str());
+  unsetenv("LOCPATH");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "engine/scan/FolderWalk.h"
+#include "platform/AsciiCase.h"
 #include "platform/KivError.h"
 
 namespace kiv {
@@ -31,11 +32,7 @@ class TExtensionVisitor : public TFolderVisitor {
 std::string UpperFileExt(std::string_view name) {
   const size_t dot = name.find_last_of('.');
   if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size()) return {};
-  std::string extension(name.substr(dot));
-  for (char& c : extension) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return extension;
+  return AsciiUpperCase(name.substr(dot));
 }
 
 bool TFileExtInfo::GetInfo() {

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "engine/records/FileInfo.h"
+#include "platform/AsciiCase.h"
 #include "platform/KivError.h"
 #include "settings/Func.h"
 #include "ui/model/BackupSetModel.h"
@@ -17,10 +18,6 @@ std::string NamePart(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string UpperAscii(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
 
 }  // namespace
 
@@ -65,7 +62,7 @@ int TPatternList::AddExtensions(const std::vector<std::string>& extensions) {
   for (const std::string& extension : extensions) {
     if (extension.empty()) continue;
     const std::string pattern =
-        "*" + UpperAscii(extension.front() == '.' ? extension : "." + extension);
+        "*" + AsciiUpperCase(extension.front() == '.' ? extension : "." + extension);
     if (Contains(pattern)) continue;
     FRows.push_back(pattern);
     ++added;
