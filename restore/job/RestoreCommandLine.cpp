@@ -1,23 +1,17 @@
 #include "restore/job/RestoreCommandLine.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "automation/CommandLine.h"
 #include "crypto/SuiteCipher.h"
 #include "platform/KivError.h"
 #include "platform/TextCodec.h"
+#include "restore/job/RestoreOptions.h"
 #include "restore/model/RestoreFormModel.h"
 
 namespace kiv {
 
 namespace {
-
-std::string Upper(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return text;
-}
 
 // The entries of the settings file to restore: all, or those titled Title.
 std::unique_ptr<TBackupInfoList> ChosenEntries(const TRestoreCommand& command, TFileSystem& fs) {
@@ -65,33 +59,38 @@ TRestoreCommand ParseRestoreCommandLine(const std::vector<std::string>& argument
       command.Unknown.push_back(argument);
       continue;
     }
-    const std::string body = argument.substr(1);
-    const size_t colon = body.find(':');
-    const std::string name = Upper(body.substr(0, colon));
-    const std::string value = colon == std::string::npos ? std::string() : body.substr(colon + 1);
-    const bool hasValue = colon != std::string::npos;
-    if (name == "RESTORE" && hasValue) {
-      command.SettingsFile = value;
-    } else if (name == "TITLE" && hasValue) {
-      command.Title = value;
-    } else if (name == "SOURCE" && hasValue) {
-      command.Source = value;
-    } else if (name == "DEST" && hasValue) {
-      command.Dest = value;
-    } else if (name == "LBK" && hasValue) {
-      command.SettingsOfFolders = value;
-    } else if (name == "ALWAYS" && !hasValue) {
-      command.Conditions.IsNewOnly = false;
-    } else if (name == "COPYHISTORY" && !hasValue) {
-      command.Conditions.IsCopyHistory = true;
-    } else if (name == "ALLDELETE" && !hasValue) {
-      command.Conditions.IsAllDelete = true;
-    } else if (name == "KEYSTDIN" && !hasValue) {
-      command.IsKeyStdin = true;
-    } else if (name.rfind("ACLCOPY", 0) == 0) {
-      command.IsACLCopy = true;
-    } else {
+    // The names are those of the option table, which the launcher and the usage read too.
+    const std::string_view body = std::string_view(argument).substr(1);
+    std::size_t nameLength = 0;
+    const TOptionRow* row = FindOptionRow(kRestoreOptions, body, &nameLength);
+    const bool hasColon = body.size() > nameLength && body[nameLength] == ':';
+    const std::string value = hasColon ? std::string(body.substr(nameLength + 1)) : std::string();
+    const std::string_view name = row != nullptr ? row->Name : std::string_view();
+    const bool isWellFormed =
+        row != nullptr && (row->Value == TOptionValue::ovRequired ? hasColon
+                                                                  : row->IsPrefix || !hasColon);
+    if (!isWellFormed) {
       command.Unknown.push_back(argument);
+    } else if (name == "RESTORE") {
+      command.SettingsFile = value;
+    } else if (name == "TITLE") {
+      command.Title = value;
+    } else if (name == "SOURCE") {
+      command.Source = value;
+    } else if (name == "DEST") {
+      command.Dest = value;
+    } else if (name == "LBK") {
+      command.SettingsOfFolders = value;
+    } else if (name == "ALWAYS") {
+      command.Conditions.IsNewOnly = false;
+    } else if (name == "COPYHISTORY") {
+      command.Conditions.IsCopyHistory = true;
+    } else if (name == "ALLDELETE") {
+      command.Conditions.IsAllDelete = true;
+    } else if (name == "KEYSTDIN") {
+      command.IsKeyStdin = true;
+    } else if (name == "ACLCOPY") {
+      command.IsACLCopy = true;
     }
   }
   return command;
@@ -106,9 +105,11 @@ int RunRestoreCommandLine(const TRestoreCommand& command, const TRestoreCommandS
   if (!command.Unknown.empty() || (isFolders && !command.SettingsFile.empty()) ||
       (isFolders && (command.Source.empty() || command.Dest.empty())) ||
       (isFolders && command.Title) || (!isFolders && !command.SettingsOfFolders.empty())) {
-    notice("使い方: KivRestore -RESTORE:設定ファイル.lbk [-TITLE:タイトル] [-ALWAYS] [-COPYHISTORY] "
-           "[-ALLDELETE] [-KEYSTDIN]  または  KivRestore -SOURCE:リストア元 -DEST:リストア先 "
-           "[-LBK:設定ファイル.lbk] [...]");
+    const std::string usage = UsageText(KivRestoreProgramInfo(""));
+    for (std::size_t start = 0, end; start < usage.size(); start = end + 1) {
+      end = std::min(usage.find('\n', start), usage.size());
+      if (end > start) services.Notice(usage.substr(start, end - start));
+    }
     return kRestoreExitCannotStart;
   }
   if (command.IsACLCopy) notice("オプション「ACLCOPY」はこの版ではまだ使用できないため無視します");
