@@ -1,13 +1,11 @@
 #include "decode/job/DecodeCommandLine.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 
 #include "DecodeTestSupport.h"
+#include "RunProgram.h"
 #include "TestSystemInfo.h"
 #include "crypto/SuiteCipher.h"
 
@@ -99,10 +97,7 @@ TEST_F(DecodeTest, TypedKeyThatCp932CannotHoldIsRefusedSavedOrNot) {
 // application-data folder.
 class DecodeProgramTest : public DecodeTest {
  protected:
-  struct TExit {
-    int Status = -1;
-    std::string Err;
-  };
+  using TExit = test::TProgramExit;
 
   // Saves the destination and, when Key is set, the key, as the window would.
   void SaveSettings(const std::optional<std::string>& key, const std::string& dest) {
@@ -118,29 +113,11 @@ class DecodeProgramTest : public DecodeTest {
   std::string Config() const { return FTemp / "config"; }
 
   TExit Run(std::vector<std::string> arguments) const {
-    const std::string err = FTemp / "kivdecode.err";
     arguments.insert(arguments.begin(), {KIVDECODE_EXE, "-APPDATAFOLDER"});
     // No DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM: a machine without a display.
     std::vector<std::string> environment = {"HOME=" + (FTemp / "home"), "XDG_CONFIG_HOME=" + Config(),
                                             "XDG_CACHE_HOME=" + (FTemp / "cache"), "PATH=/usr/bin:/bin"};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int nullFd = ::open("/dev/null", O_RDWR);
-      ::dup2(nullFd, 0);
-      ::dup2(nullFd, 1);
-      ::dup2(errFd, 2);
-      std::vector<char*> argv, envp;
-      for (std::string& argument : arguments) argv.push_back(argument.data());
-      for (std::string& variable : environment) envp.push_back(variable.data());
-      argv.push_back(nullptr);
-      envp.push_back(nullptr);
-      ::execve(argv[0], argv.data(), envp.data());
-      ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadBytes(err)};
+    return test::RunProgram(std::move(arguments), std::move(environment), FTemp / "kivdecode");
   }
 };
 

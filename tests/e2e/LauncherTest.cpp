@@ -2,16 +2,14 @@
 // platform named, help and version asked, options mistyped or left without their value.
 // Each answer is a text and an exit status, never a window and never an abort.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "RunProgram.h"
 #include "TestSupport.h"
 
 namespace kiv {
@@ -32,12 +30,7 @@ const TProgram kPrograms[] = {
     {"KivDecode", KIVDECODE_EXE, "/?"},
 };
 
-struct TExit {
-  bool IsExited = false;  // false: a signal ended it (an abort, a core dump)
-  int Status = -1;
-  std::string Out;
-  std::string Err;
-};
+using TExit = test::TProgramExit;
 
 class LauncherTest : public ::testing::Test {
  protected:
@@ -45,38 +38,13 @@ class LauncherTest : public ::testing::Test {
   // ("NAME=value"), standard input empty.
   TExit Run(const std::string& path, std::vector<std::string> arguments,
             std::vector<std::string> extra = {}) const {
-    const std::string out = FDir / "out.txt";
-    const std::string err = FDir / "err.txt";
     std::vector<std::string> environment = {
         "HOME=" + (FDir / "home"), "XDG_CONFIG_HOME=" + (FDir / "config"),
         "XDG_CACHE_HOME=" + (FDir / "cache"), "XDG_RUNTIME_DIR=" + FDir.Path().string(),
         "PATH=/usr/bin:/bin"};
     environment.insert(environment.end(), extra.begin(), extra.end());
     arguments.insert(arguments.begin(), path);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      const int nullFd = ::open("/dev/null", O_RDONLY);
-      const int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      ::dup2(nullFd, 0);
-      ::dup2(outFd, 1);
-      ::dup2(errFd, 2);
-      std::vector<char*> argv, envp;
-      for (std::string& argument : arguments) argv.push_back(argument.data());
-      for (std::string& variable : environment) envp.push_back(variable.data());
-      argv.push_back(nullptr);
-      envp.push_back(nullptr);
-      ::execve(argv[0], argv.data(), envp.data());
-      ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    TExit exit;
-    exit.IsExited = WIFEXITED(status);
-    exit.Status = exit.IsExited ? WEXITSTATUS(status) : -WTERMSIG(status);
-    exit.Out = ReadBytes(out);
-    exit.Err = ReadBytes(err);
-    return exit;
+    return test::RunProgram(std::move(arguments), std::move(environment), FDir / "run");
   }
 
   static bool Contains(const std::string& text, const std::string& part) {
