@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <random>
-#include <thread>
 
 #include "FaultRunSupport.h"
 #include "engine/history/OverrideHistoryFolders.h"
@@ -155,8 +154,13 @@ class CrashConsistencyTest : public ::testing::TestWithParam<TScenario> {
   }
 
   TRunResult Run(const TEnvVars& vars) {
-    return RunKivBackup(FDir / "run.lbk", FDir / "run.env", FDir / "run", vars, true);
+    TEnvVars all = vars;
+    all.emplace_back("KIV_FAULT_CLOCK_OFFSET", std::to_string(FClockOffset));
+    return RunKivBackup(FDir / "run.lbk", FDir / "run.env", FDir / "run", all, true);
   }
+  // Seconds the runs' clocks are ahead of the wall clock; a run that must date its history
+  // folder in a second of its own is started two seconds further on.
+  long FClockOffset = 0;
 
   // Runs the earlier generations into the destination, keeps that state in FBefore and
   // leaves the source at its next state.
@@ -167,7 +171,7 @@ class CrashConsistencyTest : public ::testing::TestWithParam<TScenario> {
       if (generation > 0) {
         model = Changed(model, generation);
         // Each run's history goes into a folder of its own second.
-        if (scenario.IsHistory) std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        if (scenario.IsHistory) FClockOffset += 2;
       }
       WriteSource(FSource, model);
       const TRunResult run = Run({});
@@ -180,7 +184,7 @@ class CrashConsistencyTest : public ::testing::TestWithParam<TScenario> {
     FNew = ReadTree(FSource, kFilesOnly);
     if (scenario.IsHistory) {
       // The run under test must not share a history folder with the prepared ones.
-      std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+      FClockOffset += 2;
     }
   }
 
@@ -371,9 +375,11 @@ TEST(KilledEncryptedZipRunTest, LeavesNoPlainCopyAfterTheNextRun) {
     list.Add(std::move(info));
     WriteSettingsFile(dir / "run.lbk", list);
   }
+  long clockOffset = 0;  // as FClockOffset above
   const auto run = [&](const TEnvVars& extra) {
     TEnvVars all = vars;
     all.insert(all.end(), extra.begin(), extra.end());
+    all.emplace_back("KIV_FAULT_CLOCK_OFFSET", std::to_string(clockOffset));
     return RunKivBackup(dir / "run.lbk", dir / "run.env", dir / "run", all, true);
   };
   TSourceModel model = FirstSource();
@@ -384,7 +390,7 @@ TEST(KilledEncryptedZipRunTest, LeavesNoPlainCopyAfterTheNextRun) {
   const TTree fresh = ReadTree(source, kFilesOnly);
   CopyTreeExactly(dest, saved);
   // The run under test must not share a history folder with the prepared one.
-  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  clockOffset += 2;
 
   const auto restore = [&] {
     CopyTreeExactly(saved, dest);

@@ -11,6 +11,7 @@
 //   KIV_FAULT_EPERM_CHMOD_UNDER=folder  changes of permission bits below the folder fail
 //                                   with EPERM, as FAT and exFAT refuse modes they cannot
 //                                   hold (not together with KIV_FAULT_ENOSPC_UNDER)
+//   KIV_FAULT_CLOCK_OFFSET=seconds  the wall clock (CLOCK_REALTIME) runs that far ahead
 //
 // Counted calls: opens that create or write, write-family calls on such descriptors,
 // copy_file_range and sendfile, rename/link/unlink/mkdir/rmdir families, fsync, fdatasync,
@@ -37,6 +38,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/uio.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -98,6 +100,7 @@ DECLARE_REAL(linkat);
 DECLARE_REAL(symlink);
 DECLARE_REAL(symlinkat);
 DECLARE_REAL(fsync);
+DECLARE_REAL(clock_gettime);
 DECLARE_REAL(fdatasync);
 DECLARE_REAL(syncfs);
 DECLARE_REAL(ftruncate);
@@ -183,11 +186,16 @@ void WriteCountFile() {
   REAL(close)(fd);
 }
 
+// Seconds added to the wall clock (KIV_FAULT_CLOCK_OFFSET): runs that must date their
+// history folders in different seconds get later clocks instead of waiting for them.
+long gClockOffset = 0;
+
 __attribute__((constructor)) void Start() {
   if (const char* value = getenv("KIV_FAULT_COUNT_FILE")) {
     snprintf(gCountFile, sizeof gCountFile, "%s", value);
   }
   if (const char* value = getenv("KIV_FAULT_KILL_AT")) gKillAt = atol(value);
+  if (const char* value = getenv("KIV_FAULT_CLOCK_OFFSET")) gClockOffset = atol(value);
   const char* after = getenv("KIV_FAULT_ENOSPC_AFTER");
   const char* under = getenv("KIV_FAULT_ENOSPC_UNDER");
   if (after != nullptr && under != nullptr && under[0] == '/') {
@@ -207,6 +215,7 @@ __attribute__((constructor)) void Start() {
   unsetenv("LD_PRELOAD");
   unsetenv("KIV_FAULT_COUNT_FILE");
   unsetenv("KIV_FAULT_KILL_AT");
+  unsetenv("KIV_FAULT_CLOCK_OFFSET");
   unsetenv("KIV_FAULT_ENOSPC_AFTER");
   unsetenv("KIV_FAULT_ENOSPC_UNDER");
   unsetenv("KIV_FAULT_EPERM_CHMOD_UNDER");
@@ -217,6 +226,14 @@ __attribute__((destructor)) void Finish() { WriteCountFile(); }
 }  // namespace
 
 extern "C" {
+
+// --- the clock --------------------------------------------------------------------------
+
+int clock_gettime(clockid_t clock, struct timespec* time) {
+  const int result = REAL(clock_gettime)(clock, time);
+  if (result == 0 && clock == CLOCK_REALTIME) time->tv_sec += gClockOffset;
+  return result;
+}
 
 // --- opening -------------------------------------------------------------------------
 
