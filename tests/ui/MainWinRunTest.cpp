@@ -128,7 +128,11 @@ TEST_F(MainWinRunTest, TheLogRecordExistsWhileTheResultIsOpen) {
   });
   FForm->Action("BackupStartItem")->trigger();
   ASSERT_NE(FForm->ProgressForm(), nullptr);
-  EXPECT_TRUE(FForm->ProgressForm()->windowTitle().startsWith(QStringLiteral("コピー中")));
+  // "コピー中" until the run's first poll names its step ("チェック中..." while it scans).
+  const QString title = FForm->ProgressForm()->windowTitle();
+  EXPECT_TRUE(title.startsWith(QStringLiteral("コピー中")) ||
+              title.startsWith(QStringLiteral("チェック中")))
+      << title.toStdString();
   ASSERT_TRUE(WaitForRunEnd());
   EXPECT_EQ(answers.Seen(), (std::vector<std::string>{"BackupResultForm バックアップ結果"}));
   EXPECT_TRUE(isLogWritten);
