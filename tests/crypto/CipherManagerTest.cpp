@@ -317,7 +317,8 @@ TEST_F(CipherFileTest, DecodedFileKeepsTheZeroBlocksOfASparseFileAsHoles) {
     const std::string data = RandomBytes(4096 + 100, 5);  // straddles a block edge
     ASSERT_EQ(::pwrite(fd, data.data(), data.size(), 2 << 20), static_cast<ssize_t>(data.size()));
     ASSERT_EQ(::pwrite(fd, "x", 1, 3000), 1);  // one byte among zeros in the first block
-    ASSERT_EQ(::pwrite(fd, data.data(), 8192, (5 << 20) + 4096), 8192);
+    const std::string twoBlocks = RandomBytes(8192, 7);
+    ASSERT_EQ(::pwrite(fd, twoBlocks.data(), twoBlocks.size(), (5 << 20) + 4096), 8192);
     ::close(fd);
   }
   const auto manager = Keyed("sparse");
