@@ -272,16 +272,6 @@ std::vector<TArchiveMember> TArchiveFile::ListMembers() {
   return members;
 }
 
-void TArchiveFile::RemoveAbandonedTemporaries(const std::string& folder) {
-  std::vector<TDirEntry> entries;
-  if (FFs.ListDirectory(folder, entries) != 0) return;
-  for (const TDirEntry& entry : entries) {
-    if (entry.Type == TFileType::ftFile && IsAbandonedTemporary(entry.Name, kUnpackTempPrefix)) {
-      FFs.DeleteFile(Join(folder, entry.Name));
-    }
-  }
-}
-
 int TArchiveFile::EnsureFolder(const std::string& dest, const std::string& relative) {
   if (relative.empty()) return 0;
   if (FCheckedFolders.count(relative) != 0) return 0;
@@ -306,7 +296,7 @@ int TArchiveFile::EnsureFolder(const std::string& dest, const std::string& relat
       FFolderTimes.emplace_back(path, folder->second.MTimeSeconds);
     }
   } else if (!stat.IsSymlink && stat.IsDirectory) {
-    RemoveAbandonedTemporaries(path);
+    RemoveAbandonedTemporaries(FFs, path, kUnpackTempPrefix);
   }
   // A link in the destination could lead anywhere: never write through one.
   if (stat.IsSymlink || !stat.IsDirectory) return kErrorDirectory;
@@ -407,7 +397,7 @@ int TArchiveFile::UnpackFiles(const std::string& dest, const std::vector<std::st
     fail(dest, created);
     return result;
   }
-  RemoveAbandonedTemporaries(dest);
+  RemoveAbandonedTemporaries(FFs, dest, kUnpackTempPrefix);
   // Members of an archive without modes are no more open than the folders they go into
   // may be, and read-only ones stay so.
   const uint32_t plainMode = 0644 & (0700 | FOptions.FolderModeLimit);

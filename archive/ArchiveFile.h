@@ -112,8 +112,6 @@ class TArchiveFile {
   // a link); 0 or the code.
   int EnsureFolder(const std::string& dest, const std::string& relative);
   int WriteMember(TReader& reader, const TArchiveMember& member, const std::string& path);
-  // Deletes the unpack temporaries that ended processes left in Folder.
-  void RemoveAbandonedTemporaries(const std::string& folder);
   // The members of the archive and the kept modes of its folders.
   std::vector<TArchiveMember> ListMembers();
 

@@ -302,6 +302,14 @@ pid_t TemporaryOwner(std::string_view name, std::string_view prefix) {
 
 }  // namespace
 
+bool IsAtOrBelow(std::string_view path, std::string_view folder) {
+  if (!path.starts_with(folder)) return false;
+  if (path.size() == folder.size()) return true;
+  // "/" is the folder of everything absolute; elsewhere the next character must start a
+  // new name.
+  return folder.ends_with('/') || path[folder.size()] == '/';
+}
+
 bool IsTemporaryName(std::string_view name, std::string_view prefix) {
   return TemporaryOwner(name, prefix) > 0;
 }
@@ -311,6 +319,17 @@ bool IsAbandonedTemporary(std::string_view name, std::string_view prefix) {
   if (pid <= 0 || pid == ::getpid()) return false;
   // EPERM: the process exists, it only belongs to someone else.
   return ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+void RemoveAbandonedTemporaries(TFileSystem& fileSystem, const std::string& folder,
+                                std::string_view prefix) {
+  std::vector<TDirEntry> entries;
+  if (folder.empty() || fileSystem.ListDirectory(folder, entries) != 0) return;
+  for (const TDirEntry& entry : entries) {
+    if (entry.Type == TFileType::ftFile && IsAbandonedTemporary(entry.Name, prefix)) {
+      fileSystem.DeleteFile(folder == "/" ? "/" + entry.Name : folder + "/" + entry.Name);
+    }
+  }
 }
 
 TFolderLock::TFolderLock(const std::string& path) {

@@ -268,6 +268,11 @@ class TFileSystem {
 // asking the file system ("a/./b/../c/" -> "a/c").
 std::string NormalPath(const std::string& path);
 
+// True when Path is Folder or lies below it, comparing the text as it stands ("/d/a/x"
+// and "/d/a" are below "/d/a", "/d/ab" and "/d/A" are not; everything absolute is below
+// "/"). Normalise or resolve both first where that matters.
+bool IsAtOrBelow(std::string_view path, std::string_view folder);
+
 // The file that saving Path replaces: Path itself, or, when Path is a symbolic link, the
 // end of its chain of links (a relative link counts from the folder that holds it). A
 // settings, environment or log file that a user keeps behind a link ("~/.config/x.env" ->
@@ -290,6 +295,11 @@ void SaveWholeFile(TFileSystem& fileSystem, const std::string& path, const std::
 // process has ended on this machine: a write a kill or a crash interrupted, which nobody
 // will finish or rename. A temporary of a running process is never abandoned.
 bool IsAbandonedTemporary(std::string_view name, std::string_view prefix);
+// Deletes the files directly in Folder that are abandoned temporaries made with Prefix;
+// a folder that cannot be listed is left alone. What a killed process left behind would
+// otherwise lie there for good: nothing else ever looks for it.
+void RemoveAbandonedTemporaries(TFileSystem& fileSystem, const std::string& folder,
+                                std::string_view prefix);
 // True when Name has the form of such a temporary, whether its process runs or not.
 bool IsTemporaryName(std::string_view name, std::string_view prefix);
 

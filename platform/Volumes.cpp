@@ -1,5 +1,4 @@
 #include "platform/Volumes.h"
-#include "platform/AsciiCase.h"
 
 #include <dirent.h>
 #include <limits.h>
@@ -11,6 +10,9 @@
 #include <map>
 #include <memory>
 #include <sstream>
+
+#include "platform/AsciiCase.h"
+#include "platform/FileSystem.h"
 
 namespace kiv {
 
@@ -75,14 +77,6 @@ std::string ResolveExisting(const std::string& path) {
   SplitExisting(path, existing, missing);
   if (missing.empty()) return existing;
   return existing == "/" ? missing : existing + missing;
-}
-
-// True when Path is Folder or lies below it.
-bool IsAtOrBelow(const std::string& path, const std::string& folder) {
-  if (folder == "/") return true;
-  return path == folder ||
-         (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
-          path[folder.size()] == '/');
 }
 
 bool IsStrictlyBelow(const std::string& path, const std::string& folder) {

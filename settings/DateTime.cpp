@@ -1,4 +1,5 @@
 #include "settings/DateTime.h"
+
 #include "platform/AsciiCase.h"
 
 namespace kiv {

@@ -1,9 +1,10 @@
 #include "settings/IniFile.h"
-#include "platform/AsciiCase.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+
+#include "platform/AsciiCase.h"
 
 namespace kiv {
 namespace {

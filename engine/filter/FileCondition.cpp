@@ -1,5 +1,4 @@
 #include "engine/filter/FileCondition.h"
-#include "platform/AsciiCase.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
@@ -8,6 +7,7 @@
 #include <limits>
 #include <new>
 
+#include "platform/AsciiCase.h"
 #include "platform/KivError.h"
 
 namespace kiv {

@@ -1,7 +1,8 @@
 #include "engine/filter/WildcardMatch.h"
-#include "platform/AsciiCase.h"
 
 #include <cstring>
+
+#include "platform/AsciiCase.h"
 
 namespace kiv {
 

@@ -138,7 +138,8 @@ void TBackup::Prepare() {
   options.AvoidedFolder = FAvoidedFolder;
   options.WalkedFolders = FWalkedFolders;
   if (!FIsFolderLevel) {
-    RemoveAbandonedWorkFiles();
+    // A killed run's plain copy of an encrypted archive would otherwise lie there for good.
+    RemoveAbandonedTemporaries(FFs, WorkFolder(), kWorkFilePrefix);
   }
   TBackupInfoAndFileList& entries = FPlan.InfoAndFileList();
   for (int index = 0; index < entries.Count(); ++index) {
@@ -149,20 +150,6 @@ void TBackup::Prepare() {
       return;
     }
     DropUnneededWorkingCopy(entry);
-  }
-}
-
-void TBackup::RemoveAbandonedWorkFiles() {
-  const std::string folder = WorkFolder();
-  std::vector<TDirEntry> names;
-  if (folder.empty() || FFs.ListDirectory(folder, names) != 0) {
-    return;
-  }
-  // A killed run's plain copy of an encrypted archive would otherwise lie there for good.
-  for (const TDirEntry& item : names) {
-    if (item.Type == TFileType::ftFile && IsAbandonedTemporary(item.Name, kWorkFilePrefix)) {
-      FFs.DeleteFile(JoinFolderLine(folder, item.Name));
-    }
   }
 }
 

@@ -240,7 +240,6 @@ class TBackup {
   // Deletes the working copy of an entry that has nothing to do.
   void DropUnneededWorkingCopy(TBackupInfoAndFile& entry);
   // Deletes the working files of ended processes in the work folder (a killed run's).
-  void RemoveAbandonedWorkFiles();
 
   TFileSystem& FFs;
   TBackupPlan FPlan;

@@ -43,20 +43,6 @@ std::string NewTempBeside(const std::string& path, TFileSystem& fs) {
   return temp;
 }
 
-// A run killed while it rebuilt the archive left its temporary beside it; nothing else
-// ever looks at the archive's folder, so it would stay there for good.
-void RemoveAbandonedTemporaries(const std::string& path, TFileSystem& fs) {
-  const std::string folder = ParentOf(path);
-  const std::string prefix = TempPrefixOf(path);
-  std::vector<TDirEntry> entries;
-  if (folder.empty() || fs.ListDirectory(folder, entries) != 0) return;
-  for (const TDirEntry& entry : entries) {
-    if (entry.Type == TFileType::ftFile && IsAbandonedTemporary(entry.Name, prefix)) {
-      fs.DeleteFile(folder + "/" + entry.Name);
-    }
-  }
-}
-
 // The member names of Zip as it compares them (see MemberNameKey).
 std::unordered_set<std::string> MemberKeys(const TZipArchive& zip) {
   std::unordered_set<std::string> keys;
@@ -321,7 +307,9 @@ void TArchiveZipStep::ZipEntries(TBackup& backup) {
   for (const auto& item : backup.InfoAndFileList()) {
     if (backup.IsStop()) break;
     if (!item->BackupInfo->IsArchiver) continue;
-    RemoveAbandonedTemporaries(ArchivePathOf(*item->BackupInfo), FFs);
+    // A run killed while it rebuilt the archive left its temporary beside it.
+    const std::string archive = ArchivePathOf(*item->BackupInfo);
+    RemoveAbandonedTemporaries(FFs, ParentOf(archive), TempPrefixOf(archive));
     ZipEntry(backup, *item);
   }
   FinishWorkingCopies(backup);

@@ -63,14 +63,6 @@ void EmptyFolderKeepingHistory(TFileSystem& fs, const std::string& folder,
   }
 }
 
-// True when Path is Folder or lies below it (both resolved, without trailing "/").
-bool IsAtOrBelow(const std::string& path, const std::string& folder) {
-  if (folder == "/") return true;
-  return path == folder || (path.size() > folder.size() &&
-                            path.compare(0, folder.size(), folder) == 0 &&
-                            path[folder.size()] == '/');
-}
-
 // Folders of the system that "全削除" never empties: those where everything below belongs
 // to the system too, and those that only hold other people's things.
 bool IsSystemFolder(const std::string& resolved) {
@@ -104,18 +96,6 @@ bool HoldsAnyFile(TFileSystem& fs, const std::string& folder) {
     }
   }
   return false;
-}
-
-// A restore killed while it unpacked an encrypted archive left its plain copy in the work
-// folder; nothing else would ever remove it.
-void RemoveAbandonedWorkFiles(TFileSystem& fs, const std::string& folder) {
-  std::vector<TDirEntry> entries;
-  if (folder.empty() || fs.ListDirectory(folder, entries) != 0) return;
-  for (const TDirEntry& entry : entries) {
-    if (entry.Type == TFileType::ftFile && IsAbandonedTemporary(entry.Name, kWorkFilePrefix)) {
-      fs.DeleteFile(JoinFolderLine(folder, entry.Name));
-    }
-  }
 }
 
 // The limit of the folders an unpack creates: no more open than the folder that holds
@@ -305,7 +285,6 @@ void TRestoreJob::CheckPlacesToEmpty(const std::vector<TBackupInfo*>& copies) {
 
 void TRestoreJob::CheckAllDelete(const std::vector<TBackupInfo*>& copies,
                                  const std::vector<TBackupInfo*>& unpacks) {
-  const auto refuse = RefuseAllDelete;
   CheckPlacesToEmpty(copies);
   std::vector<std::string> backups;
   for (const TBackupInfo* info : copies) backups.push_back(info->SourceFolder);
@@ -314,12 +293,12 @@ void TRestoreJob::CheckAllDelete(const std::vector<TBackupInfo*>& copies,
   for (const TBackupInfo* info : copies) {
     for (const std::string& backup : backups) {
       if (FoldersOverlap(backup, info->DestFolder, FFs)) {
-        refuse("全削除するフォルダにリストア元があります: " + info->DestFolder + " / " + backup);
+        RefuseAllDelete("全削除するフォルダにリストア元があります: " + info->DestFolder + " / " + backup);
       }
     }
     // An empty backup folder is what an unplugged disk leaves behind.
     if (!HoldsAnyFile(FFs, info->SourceFolder)) {
-      refuse("リストア元フォルダにファイルがありません: " + info->SourceFolder);
+      RefuseAllDelete("リストア元フォルダにファイルがありません: " + info->SourceFolder);
     }
   }
 }
@@ -409,7 +388,8 @@ void TRestoreJob::Unpack(TBackupInfo& info, TRestoreResult& result) {
     }
   } marqueeOff{FProgress};
   try {
-    RemoveAbandonedWorkFiles(FFs, WorkFolder());
+    // A restore killed while it unpacked an encrypted archive left its plain copy there.
+    RemoveAbandonedTemporaries(FFs, WorkFolder(), kWorkFilePrefix);
     if (info.IsCipher) {
       const std::string folder = WorkFolder();
       if (folder.empty()) return fail("作業フォルダがありません");

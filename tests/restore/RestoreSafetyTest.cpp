@@ -28,10 +28,6 @@ using test::ReadTree;
 using test::TTree;
 using test::WriteBytes;
 
-bool IsAtOrBelow(const std::string& path, const std::string& folder) {
-  return path == folder || path.starts_with(folder + "/");
-}
-
 // Never lets the restore delete or create anything outside the test's folder (a refusal
 // that failed must not cost the machine its /usr), and fails every deletion and folder
 // creation below the folders it is told to play read-only (the tests run as root, which

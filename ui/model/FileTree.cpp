@@ -16,14 +16,6 @@ std::string NormalFolderPath(std::string_view path) {
   return normal;
 }
 
-bool IsAtOrBelow(std::string_view path, std::string_view folder) {
-  if (!path.starts_with(folder)) return false;
-  if (path.size() == folder.size()) return true;
-  // "/" is the folder of everything absolute; elsewhere the next character must start a
-  // new name.
-  return folder.ends_with('/') || path[folder.size()] == '/';
-}
-
 TFileTree::TFileTree(std::vector<std::string> mountPoints) {
   for (const std::string& mount : mountPoints) {
     std::string normal = NormalFolderPath(mount);

@@ -23,6 +23,7 @@
 #include "engine/records/FileInfo.h"
 #include "engine/records/FileInfoList.h"
 #include "engine/records/FolderList.h"
+#include "platform/FileSystem.h"
 
 namespace kiv {
 
@@ -131,8 +132,5 @@ class TFileTree {
 
 // Path without doubled separators and without a trailing one ("/" stays "/").
 std::string NormalFolderPath(std::string_view path);
-
-// True when Path is Folder or lies below it ("/d/a/x" is below "/d/a", "/d/ab" is not).
-bool IsAtOrBelow(std::string_view path, std::string_view folder);
 
 }  // namespace kiv
